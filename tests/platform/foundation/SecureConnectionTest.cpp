@@ -2,6 +2,7 @@
 
 #include "LoopbackServer.h"
 #include "SandboxTest.h"
+#include "TestCertificate.h"
 
 #include <QFile>
 #include <QSslCertificate>
@@ -11,57 +12,6 @@
 #include <mutex>
 
 namespace {
-
-// A self-signed certificate for "localhost" and 127.0.0.1, made for these tests only.
-const char kCertificate[] = R"(-----BEGIN CERTIFICATE-----
-MIIDJzCCAg+gAwIBAgIUc5rrgshriYZ/tnbaNId257aCgS4wDQYJKoZIhvcNAQEL
-BQAwFDESMBAGA1UEAwwJbG9jYWxob3N0MCAXDTI2MTIwNzA0MzM0MFoYDzIxMjYx
-MTEzMDQzMzQwWjAUMRIwEAYDVQQDDAlsb2NhbGhvc3QwggEiMA0GCSqGSIb3DQEB
-AQUAA4IBDwAwggEKAoIBAQC4U3AKBFDFan29XSxHDG5BuVWEIeMqiPb4g1Aonn5/
-azKj1fal9QfndyBVLFTpVWk3fIQoi+UhEBV9b+UizOP6Ejijqm/NGPpT+d2ZMeBs
-6nSOnq0APL4BAPIrJ5BxG1AlBU220c4BaLejXD6xHgPIPFW9pec0GkFap7fafJ7C
-ML2a2sF5GNSzkSmMkMwCq1jhKYSWyuJX82qcJFD8ONcvNM/fkPsPMchEqQS1eJVs
-7hIRxumNJwP7SEgHI6XuleR9+m+T12OEldXn8LuxA40WBALmO8ytlQDsaPchz88Y
-SYhwMSLLg20uaxAfQx28IXa+jnq3cunVEvXC78Z71OZVAgMBAAGjbzBtMB0GA1Ud
-DgQWBBTsTrHU+Z07782OMZxSm7EvpncMvzAfBgNVHSMEGDAWgBTsTrHU+Z07782O
-MZxSm7EvpncMvzAPBgNVHRMBAf8EBTADAQH/MBoGA1UdEQQTMBGCCWxvY2FsaG9z
-dIcEfwAAATANBgkqhkiG9w0BAQsFAAOCAQEAA0AB4aMowzg6KqnzesfNTDymjLiZ
-itDOx4pXvUC/b16VdjoPTeEqSxG1w1hbmWJGrT24tvS2ZOvSig/eJeUODBsM+HGR
-71MajjDTVBihAtvZo2KFlLw0bdX4xfXrnnjf6UPOqVDcpEaksTbtPOYBrV6xdKAy
-rWMHOPYBAH7F/LnQyFCAcWxSKNNfMK0KWubqGf6g+Nq1GAJ1Gjff2UzNqhxGAaYx
-XkntBldbzXvaWQIm0Gbji4z4COvNvehdnqlkiGXGdLHEhGIRa75Yn8i9fnd9XRQq
-yiGYFxULYApMpvo/KLCNrGqfd2lsljGnri+EEHMLsRItpF4rIy0Puqii0A==
------END CERTIFICATE-----
-)";
-const char kKey[] = R"(-----BEGIN PRIVATE KEY-----
-MIIEvgIBADANBgkqhkiG9w0BAQEFAASCBKgwggSkAgEAAoIBAQC4U3AKBFDFan29
-XSxHDG5BuVWEIeMqiPb4g1Aonn5/azKj1fal9QfndyBVLFTpVWk3fIQoi+UhEBV9
-b+UizOP6Ejijqm/NGPpT+d2ZMeBs6nSOnq0APL4BAPIrJ5BxG1AlBU220c4BaLej
-XD6xHgPIPFW9pec0GkFap7fafJ7CML2a2sF5GNSzkSmMkMwCq1jhKYSWyuJX82qc
-JFD8ONcvNM/fkPsPMchEqQS1eJVs7hIRxumNJwP7SEgHI6XuleR9+m+T12OEldXn
-8LuxA40WBALmO8ytlQDsaPchz88YSYhwMSLLg20uaxAfQx28IXa+jnq3cunVEvXC
-78Z71OZVAgMBAAECggEACRpe7h+2JpwJdRnJcW+ruSWASoY9VlxtQ7QT5e2kv10L
-7FSSflaJRECLjxb80WSdTaA0CzpLKNbZXWrN09fc2CFXYZlAEM6q++htZKNtX6p9
-qWjjkA0mwsFbfXz2t3q0Hx/tEggBW1mZuBwxjrJINGR9RTvZ+F1Tk8siW5WnZhQ1
-vRY7osugeXufcE5CS84Vzs4QnqPWKm4zmEawQdeHfLwcIXTlLMZaivd2eHksjrlr
-jfZG1CAO7t98yOfuSFE+HM2eVYfww0KIX7nig/5cQRAewbXFpUMepnX/yySGoNUN
-9MP4weqOGJmfPTK6uglp+PVXqW81Uguext88vewaAQKBgQDuF6RmIL1UFXM5kHJt
-FyY+4f/DNQUtMtATrOGl3sf3ALwZYIFASugyYMrpy5ieRnjt9SKwqgrneh3M6Cra
-LtJHQpP/kiP/1EkQky3d5yNlY4/Txzc9zALuJ8jqNB1cbrsjuoYukZXlmKSKUeUr
-emVn7joevfRCqLU1eCBPx9NJnwKBgQDGMIxECDwl0WifIbl25HBdIqdFE9xJtiYG
-382QaAi5soan3Swhr30TEuU5HFf5awwC/FDcOPuwS5iQg3rwbhWL2ZF9ItThWz+O
-jbZlMCJOEgR4Ml2mDbalLJLmgrBRsjbOPO2ADeoX9+B6mJnibBLhyjygaQqvB2kT
-cJJunIbziwKBgQDpmTCnMwAO+2yt0dcyyT+w+rOhpueJTQ1yAHDz+Pxgj8v9af3m
-QphGtUjg0ezPfX0wmw6KHovMSLfsTu2cW8vcNqpWWeAQJQv6wyyBR0InO+PleNPu
-QbeuSkKJ5s/X3JynlV4JWrWjKnxlaaxbWB8eNVG4z85TiIsiBtZM8FWRKQKBgQC/
-fcTpLvO+rpjhuJoUUCBpPMRVsBzWc9JGLhPWhU547g/BPagYXBEDTux/w+0UpuOS
-NuyB++TjsAcXCpLMn/DdkThLqk35+EpumGo1Vs6ulCYRZMirWvCwo2LEql1mckUV
-/DSV19vpkK0qhyuYZEfSNa9iZlvWRdi22bwCd+bEhQKBgFW6q/RKoiKZH7rm0j08
-VsNWojWYUXyP33GYDJYFDZn8pJ7/FMt69KbsRiG2vBsWESZiSNyZcUC/2kFH06dB
-tk3v205rS0FVfN/DKn0rAa5H7fTPl1dWQWZsiT0eKBq6GJvzXaWNLmB54CRAj3c4
-jV2v738zg7LDSb8/6T7m7pFj
------END PRIVATE KEY-----
-)";
 
 // Answers the server-trust question as told and keeps what it was shown.
 class TrustDelegate final : public ns::URLConnectionDelegate {
@@ -112,8 +62,8 @@ class SecureConnectionTest : public SandboxTest {
 protected:
     void SetUp() override {
         SandboxTest::SetUp();
-        write(sandboxPath() + "/cert.pem", kCertificate);
-        write(sandboxPath() + "/key.pem", kKey);
+        write(sandboxPath() + "/cert.pem", kTestCertificate);
+        write(sandboxPath() + "/key.pem", kTestKey);
     }
 
     static void write(const QString& path, const char* text) {
@@ -165,7 +115,7 @@ TEST_F(SecureConnectionTest, ADelegateMayVouchForTheServer) {
     // system, with its public key readable for pinning.
     const auto trust = delegate->space->serverTrust();
     ASSERT_TRUE(trust);
-    const QSslCertificate expected(QByteArray(kCertificate), QSsl::Pem);
+    const QSslCertificate expected(QByteArray(kTestCertificate), QSsl::Pem);
     ASSERT_EQ(trust->certificateCount(), 1);
     EXPECT_EQ(trust->certificateAtIndex(0), expected.toDer());
     EXPECT_EQ(trust->evaluate(), ns::ServerTrust::Result::RecoverableTrustFailure);
