@@ -6,8 +6,8 @@
 #include "net/EndpointTable.h"
 #include "platform/foundation/sandbox.h"
 #include "platform/location/driven_position_source.h"
+#include "platform/pictures/decoding_budget.h"
 #include "platform/uikit/application.h"
-#include "platform/uikit/decoding_budget.h"
 #include "platform/uikit/interactive_host.h"
 #include "platform/uikit/offscreen_host.h"
 #include "platform/uikit/window.h"
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     // starting rule until a large picture decodes, the allocator gave every buffer of 128 KB and
     // more fresh pages: the post detail's first frame took 7.7 to 12.0 ms rather than 5.5 to
     // 7.6 (houses_detail_bench, six runs of each build in turn).
-    ui::DecodingBudget::setAllocatorRule();
+    pictures::DecodingBudget::setAllocatorRule();
     QElapsedTimer sinceStart;
     sinceStart.start();
     QStringList arguments;

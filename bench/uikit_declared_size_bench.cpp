@@ -31,8 +31,8 @@
 #include "bench/support/offscreen.h"
 #include "bench/support/peak_memory.h"
 
+#include "platform/pictures/image_reader.h"
 #include "platform/uikit/image.h"
-#include "platform/uikit/image_reader.h"
 #include "standin/FlatJpeg.h"
 #include "standin/FlatPicture.h"
 
@@ -320,7 +320,7 @@ struct Road {
     std::int64_t pixels;
 };
 constexpr std::array<Road, 2> kRoads = {
-    {{"whole", ui::ImageReader::kMaxPixels}, {"within 16 px", 16}}};
+    {{"whole", pictures::ImageReader::kMaxPixels}, {"within 16 px", 16}}};
 
 const QByteArray& pictureBytes(std::size_t index) {
     static std::map<std::size_t, QByteArray> made;

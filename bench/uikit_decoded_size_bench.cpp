@@ -14,7 +14,7 @@
 #include "bench/support/offscreen.h"
 #include "bench/support/peak_memory.h"
 
-#include "platform/uikit/decoding_budget.h"
+#include "platform/pictures/decoding_budget.h"
 #include "platform/uikit/image.h"
 #include "standin/FlatPicture.h"
 
@@ -112,8 +112,8 @@ void BM_EightAtOnce(benchmark::State& state) {
         int mostWaiting = 0;
         std::thread watcher([&] {
             while (!done) {
-                mostHeld = std::max(mostHeld, ui::DecodingBudget::heldBytes());
-                mostWaiting = std::max(mostWaiting, ui::DecodingBudget::waitingCount());
+                mostHeld = std::max(mostHeld, pictures::DecodingBudget::heldBytes());
+                mostWaiting = std::max(mostWaiting, pictures::DecodingBudget::waitingCount());
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });

@@ -13,10 +13,10 @@
 // to that floor (target: within a 16-pixel bound under 10 ms, 4 frames under 50 ms).
 #include "bench/support/offscreen.h"
 
-#include "platform/uikit/decoding_budget.h"
-#include "platform/uikit/gif_blocks.h"
+#include "platform/pictures/decoding_budget.h"
+#include "platform/pictures/gif/gif_blocks.h"
+#include "platform/pictures/image_reader.h"
 #include "platform/uikit/image.h"
-#include "platform/uikit/image_reader.h"
 #include "platform/uikit/image_source.h"
 
 #include <QFile>
@@ -42,7 +42,7 @@ QByteArray corpusGif(std::int64_t canvas) {
 // The same GIF on a canvas of its first frame's size, the frame at its corner; none where that
 // frame has no width or height.
 QByteArray frameAlone(QByteArray gif) {
-    const ui::GifBlocks blocks = ui::GifBlocks::read(gif);
+    const pictures::GifBlocks blocks = pictures::GifBlocks::read(gif);
     if (blocks.frames.empty() || blocks.frames.front().rect.isEmpty()) return {};
     const auto& frame = blocks.frames.front();
     const auto setWord = [&](qsizetype at, int value) {
@@ -58,7 +58,7 @@ QByteArray frameAlone(QByteArray gif) {
 
 // The bound of the run's second argument: 16 pixels, or the app's.
 std::int64_t boundOf(const benchmark::State& state) {
-    return state.range(1) == 0 ? ui::ImageReader::kMaxPixels : state.range(1);
+    return state.range(1) == 0 ? pictures::ImageReader::kMaxPixels : state.range(1);
 }
 
 void BM_GifOnAHugeCanvas(benchmark::State& state) {
@@ -75,13 +75,13 @@ void BM_TheFrameAloneAndItsResultFilled(benchmark::State& state) {
     const QByteArray frame = frameAlone(gif);
     if (frame.isEmpty()) return state.SkipWithError("a first frame of no width or height");
     const QSize result =
-        ui::ImageReader::boundedSize(ui::GifBlocks::read(gif).canvas, boundOf(state));
+        pictures::ImageReader::boundedSize(pictures::GifBlocks::read(gif).canvas, boundOf(state));
     for (auto _ : state) {
         auto image = ui::Image::imageWithData(frame, 1, boundOf(state));
         if (!image) return state.SkipWithError("no image");
         // Its pages taken as a decode's are, under a share of the budget.
         const auto share =
-            ui::DecodingBudget::take(std::int64_t(result.width()) * result.height() * 4);
+            pictures::DecodingBudget::take(std::int64_t(result.width()) * result.height() * 4);
         QImage filled(result, QImage::Format_ARGB32_Premultiplied);
         filled.fill(Qt::transparent);
         benchmark::DoNotOptimize(image);
@@ -130,14 +130,14 @@ int main(int argc, char** argv) {
             kFramesOfASource);
         for (int canvas = 0; canvas < int(std::size(kCanvases)); ++canvas) {
             const QByteArray gif = corpusGif(canvas);
-            const QSize size = ui::GifBlocks::read(gif).canvas;
+            const QSize size = pictures::GifBlocks::read(gif).canvas;
             for (const int bound : {16, 0}) {
                 const std::string args = std::to_string(canvas) + '/' + std::to_string(bound);
                 const auto ours = reporter.seconds("BM_GifOnAHugeCanvas/" + args);
                 const auto floor = reporter.seconds("BM_TheFrameAloneAndItsResultFilled/" + args);
                 if (!ours) continue;
-                const QSize result = ui::ImageReader::boundedSize(
-                    size, bound == 0 ? ui::ImageReader::kMaxPixels : bound);
+                const QSize result = pictures::ImageReader::boundedSize(
+                    size, bound == 0 ? pictures::ImageReader::kMaxPixels : bound);
                 std::printf("  %s, %lld bytes, %d x %d to %d x %d: %8.2f ms", kCanvases[canvas],
                             static_cast<long long>(gif.size()), size.width(), size.height(),
                             result.width(), result.height(), *ours * 1e3);

@@ -10,7 +10,7 @@
 // the reference (target: under 200 ms each).
 #include "bench/support/offscreen.h"
 
-#include "platform/uikit/gif_code_trim.h"
+#include "platform/pictures/gif/gif_code_trim.h"
 #include "platform/uikit/image.h"
 
 #include <benchmark/benchmark.h>
@@ -122,7 +122,7 @@ void BM_GifOfManyPixelsOfCodes(benchmark::State& state) {
 
 void BM_TrimAlone(benchmark::State& state) {
     const QByteArray gif = redGif(redRunCodes(kGifs[0].pixels), kGifs[0].canvas);
-    for (auto _ : state) benchmark::DoNotOptimize(ui::GifCodeTrim::trimmed(gif));
+    for (auto _ : state) benchmark::DoNotOptimize(pictures::GifCodeTrim::trimmed(gif));
 }
 
 BENCHMARK(BM_HonestGif)->Unit(benchmark::kMillisecond)->Apply(bench::fastestOf<5>);
@@ -145,8 +145,8 @@ void BM_HonestLargeGif(benchmark::State& state) {
 
 void BM_HonestLargeGifWalked(benchmark::State& state) {
     const QByteArray gif = redGif(honestCodes(kLargeSide), kLargeSide, kLargeSide);
-    if (!ui::GifCodeTrim::trimmed(gif).isSharedWith(gif)) return state.SkipWithError("cut");
-    for (auto _ : state) benchmark::DoNotOptimize(ui::GifCodeTrim::trimmed(gif));
+    if (!pictures::GifCodeTrim::trimmed(gif).isSharedWith(gif)) return state.SkipWithError("cut");
+    for (auto _ : state) benchmark::DoNotOptimize(pictures::GifCodeTrim::trimmed(gif));
 }
 
 BENCHMARK(BM_HonestLargeGif)->Unit(benchmark::kMillisecond)->Apply(bench::fastestOf<3>);

@@ -1,13 +1,13 @@
 // A progressive photo's thumbnail (4,096 x 4,096 pixels, its colour at half resolution both
 // ways, as cameras write it; the platform's writer) within a row's 170 x 170 pixels, read as
-// ui::ImageReader reads it (from its blocks' averages, ui::JpegEighth), side by side with the
-// platform's decoder reading the same bytes at the same size (every coefficient of the whole
-// picture held until its last scan). Prints each read's time, its ratio to the platform
+// pictures::ImageReader reads it (from its blocks' averages, pictures::JpegEighth), side by side
+// with the platform's decoder reading the same bytes at the same size (every coefficient of the
+// whole picture held until its last scan). Prints each read's time, its ratio to the platform
 // decoder's, and the process's resident peak during each.
 #include "bench/support/offscreen.h"
 #include "bench/support/peak_memory.h"
 
-#include "platform/uikit/image_reader.h"
+#include "platform/pictures/image_reader.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -51,7 +51,7 @@ void BM_FromBlocksAverages(benchmark::State& state) {
     const QByteArray& bytes = photo();
     bench::resetPeakResident();
     for (auto _ : state) {
-        ui::ImageReader reader(bytes, kRow);
+        pictures::ImageReader reader(bytes, kRow);
         const QImage thumbnail = reader.read();
         if (thumbnail.isNull()) state.SkipWithError("no picture");
         benchmark::DoNotOptimize(thumbnail);

@@ -19,8 +19,8 @@
 // the same road.
 #include "bench/support/offscreen.h"
 
+#include "platform/pictures/image_reader.h"
 #include "platform/uikit/image.h"
-#include "platform/uikit/image_reader.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -60,9 +60,10 @@ struct Bound {
     std::int64_t pixels;
 };
 
-constexpr std::array<Bound, 3> kBounds = {{{"app bound", {5000, 5000}, ui::ImageReader::kMaxPixels},
-                                           {"thumbnail", {1600, 1200}, 160 * 120},
-                                           {"thumbnail", {1600, 1200}, 170 * 128}}};
+constexpr std::array<Bound, 3> kBounds = {
+    {{"app bound", {5000, 5000}, pictures::ImageReader::kMaxPixels},
+     {"thumbnail", {1600, 1200}, 160 * 120},
+     {"thumbnail", {1600, 1200}, 170 * 128}}};
 
 void appendBytes(png_structp png, png_bytep data, png_size_t length) {
     static_cast<QByteArray*>(png_get_io_ptr(png))
@@ -138,7 +139,7 @@ void BM_SampledRoad(benchmark::State& state) {
 void BM_WholeThenScaledSmoothly(benchmark::State& state) {
     const QByteArray& bytes = pictureOf(state);
     const Bound& bound = kBounds[std::size_t(state.range(1))];
-    const QSize size = ui::ImageReader::boundedSize(bound.picture, bound.pixels);
+    const QSize size = pictures::ImageReader::boundedSize(bound.picture, bound.pixels);
     for (auto _ : state) {
         QBuffer buffer;
         buffer.setData(bytes);
@@ -193,8 +194,8 @@ QImage wholeThenSmoothlyScaled(const QByteArray& bytes, QSize size) {
 
 void BM_GratingWholeThenScaledSmoothly(benchmark::State& state) {
     const QByteArray& bytes = gratingOf(state);
-    const QSize size =
-        ui::ImageReader::boundedSize(kGratingSize, kGratingBounds[std::size_t(state.range(2))]);
+    const QSize size = pictures::ImageReader::boundedSize(
+        kGratingSize, kGratingBounds[std::size_t(state.range(2))]);
     for (auto _ : state) {
         QImage scaled = wholeThenSmoothlyScaled(bytes, size);
         if (scaled.isNull()) return state.SkipWithError("no image");
@@ -249,7 +250,7 @@ struct ChunkRoad {
 };
 
 constexpr std::array<ChunkRoad, 3> kChunkRoads = {
-    {{"whole", ui::ImageReader::kMaxPixels}, {"scaled", 48 * 48}, {"sampled", 32 * 32}}};
+    {{"whole", pictures::ImageReader::kMaxPixels}, {"scaled", 48 * 48}, {"sampled", 32 * 32}}};
 
 // The 64 x 64 interlaced picture, ending as it should (claimed 0) or, in place of its end, with
 // a text chunk that says it holds `claimed` bytes and holds a few.
@@ -320,7 +321,7 @@ int main(int argc, char** argv) {
                 const auto whole = reporter.seconds("BM_WholeThenScaledSmoothly/" + args);
                 if (!ours) continue;
                 const Bound& b = kBounds[std::size_t(bound)];
-                const QSize result = ui::ImageReader::boundedSize(b.picture, b.pixels);
+                const QSize result = pictures::ImageReader::boundedSize(b.picture, b.pixels);
                 std::printf("  %-18s %d x %d to %d x %d, %-9s %8.2f ms",
                             kKinds[std::size_t(kind)].name, b.picture.width(), b.picture.height(),
                             result.width(), result.height(), b.name, *ours * 1e3);
@@ -333,7 +334,7 @@ int main(int argc, char** argv) {
         }
         for (int bound = 0; bound < int(kGratingBounds.size()); ++bound) {
             const std::int64_t pixels = kGratingBounds[std::size_t(bound)];
-            const QSize gratingBounded = ui::ImageReader::boundedSize(kGratingSize, pixels);
+            const QSize gratingBounded = pictures::ImageReader::boundedSize(kGratingSize, pixels);
             std::printf("\nSine gratings across 1,000 x 100 pixels within %lld (%d x %d):\n",
                         static_cast<long long>(pixels), gratingBounded.width(),
                         gratingBounded.height());

@@ -2,9 +2,9 @@
 // frame properties and both animated images take any bytes without a crash; durations are
 // never below the floor, and every frame a source counts can be asked for. The frames cut after
 // their last pixel that can land draw as the whole codes do.
-#include "platform/uikit/gif_blocks.h"
-#include "platform/uikit/gif_code_trim.h"
-#include "platform/uikit/image_reader.h"
+#include "platform/pictures/gif/gif_blocks.h"
+#include "platform/pictures/gif/gif_code_trim.h"
+#include "platform/pictures/image_reader.h"
 #include "platform/uikit/image_source.h"
 #include "src/ui/image/AnimatedGIFImage.h"
 #include "src/ui/image/UIImage+GIF.h"
@@ -43,9 +43,9 @@ std::vector<QImage> framesDrawn(const QByteArray& gif) {
 // first frame has a colour table of its own, around which it fills the canvas with memory not
 // written.
 void checkCutFramesDrawnAlike(const QByteArray& gif) {
-    const QByteArray cut = ui::GifCodeTrim::trimmed(gif);
+    const QByteArray cut = pictures::GifCodeTrim::trimmed(gif);
     if (cut.isSharedWith(gif)) return;
-    const ui::GifBlocks blocks = ui::GifBlocks::read(gif);
+    const pictures::GifBlocks blocks = pictures::GifBlocks::read(gif);
     if (blocks.frames.empty() || blocks.frames.front().ownColourTable) return;
     const std::vector<QImage> before = framesDrawn(gif);
     const std::vector<QImage> after = framesDrawn(cut);
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     // bound: Qt may allocate 4 MB a picture here rather than the app's 128 MB, set once the
     // reader has set its own, so that a mutation of such a GIF does not spend its time filling
     // a huge canvas (a budget guards those in the app).
-    { const ui::ImageReader first(QByteArray("GIF89a")); }
+    { const pictures::ImageReader first(QByteArray("GIF89a")); }
     QImageReader::setAllocationLimit(4);
     return 0;
 }

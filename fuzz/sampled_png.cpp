@@ -22,9 +22,9 @@
 // The road reads the bytes as they come, bounded on its own; libpng's whole decode, the
 // reference, reads the bytes the app decodes (PngChunks::wholeChunks: a chunk that claims more
 // bytes than the file has left out), as it would otherwise allocate what such a chunk claims.
-#include "platform/uikit/sampled_png.h"
-#include "platform/uikit/image_reader.h"
-#include "platform/uikit/png_chunks.h"
+#include "platform/pictures/png/sampled_png.h"
+#include "platform/pictures/image_reader.h"
+#include "platform/pictures/png/png_chunks.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -48,8 +48,8 @@
 
 namespace {
 
-using ui::ImageReader;
-using ui::SampledPng;
+using pictures::ImageReader;
+using pictures::SampledPng;
 
 constexpr int kSteps[] = {8, 4, 2};
 constexpr int kReadersStep = 3;
@@ -483,7 +483,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkReader(png, bound, *full, sampled);
     }
 
-    const std::optional<Whole> whole = decodedWhole(ui::PngChunks::wholeChunks(png));
+    const std::optional<Whole> whole = decodedWhole(pictures::PngChunks::wholeChunks(png));
     if (!whole) return 0;
     check(!sampled.isNull(), "nothing from a picture that libpng decodes whole");
     // The header's interlace method, which libpng read.

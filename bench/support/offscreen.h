@@ -4,7 +4,7 @@
 // and render windows into images as the offscreen host does.
 
 #include "bench/support/side_by_side.h"
-#include "platform/uikit/decoding_budget.h"
+#include "platform/pictures/decoding_budget.h"
 #include "platform/uikit/renderer.h"
 #include "platform/uikit/window.h"
 
@@ -24,7 +24,7 @@ inline int runOffscreen(int argc, char** argv,
                         const std::function<void(const FastestTimes&)>& report) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    ui::DecodingBudget::setAllocatorRule();
+    pictures::DecodingBudget::setAllocatorRule();
     FastestTimes reporter;
     if (!runBenchmarks(argc, argv, reporter)) return 1;
     report(reporter);

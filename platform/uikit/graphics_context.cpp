@@ -1,8 +1,8 @@
 #include "platform/uikit/graphics_context.h"
 
+#include "platform/pictures/scaling/row_bands.h"
 #include "platform/uikit/bezier_path.h"
 #include "platform/uikit/image.h"
-#include "platform/uikit/row_bands.h"
 #include "platform/uikit/screen.h"
 
 #include <QImage>
@@ -526,7 +526,7 @@ void GraphicsContext::drawPath(PathDrawingMode mode) {
 void GraphicsContext::fillRect(const Rect& rect) {
     const QBrush fill = brush(state_.fill);
     const QRectF area = rect.standardized().toQt();
-    drawWithShadow([&](QPainter& p) { RowBands::fillRect(p, area, fill); });
+    drawWithShadow([&](QPainter& p) { pictures::RowBands::fillRect(p, area, fill); });
 }
 
 void GraphicsContext::strokeRect(const Rect& rect) {

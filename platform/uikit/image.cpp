@@ -1,7 +1,7 @@
 #include "platform/uikit/image.h"
 
 #include "platform/foundation/sandbox.h"
-#include "platform/uikit/row_bands.h"
+#include "platform/pictures/scaling/row_bands.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -56,7 +56,7 @@ ImageOrientation orientationFrom(QImageIOHandler::Transformations transformation
 
 // The picture `reader` reads, upright as it records, at `scale`; nothing when it does not
 // decode.
-std::shared_ptr<Image> imageFrom(ImageReader& reader, double scale) {
+std::shared_ptr<Image> imageFrom(pictures::ImageReader& reader, double scale) {
     const auto orientation = orientationFrom(reader.transformation());
     QImage pixels = reader.readLast();
     if (pixels.isNull()) return nullptr;
@@ -156,7 +156,7 @@ struct Image::Slices {
 };
 
 Image::Image(QImage pixels, double scale, ImageOrientation orientation)
-    : pixels_(ImageReader::drawingPixels(std::move(pixels))),
+    : pixels_(pictures::ImageReader::drawingPixels(std::move(pixels))),
       scale_(scale > 0 ? scale : 1),
       orientation_(orientation) {}
 
@@ -225,13 +225,13 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const QString& path) {
 std::shared_ptr<Image> Image::imageWithData(const QByteArray& data, double scale,
                                             std::int64_t maxPixels) {
     if (data.isEmpty()) return nullptr;
-    ImageReader reader(data, maxPixels);
+    pictures::ImageReader reader(data, maxPixels);
     return imageFrom(reader, scale);
 }
 
 std::shared_ptr<Image> Image::imageWithData(const QByteArray& data, double scale, QSize covered) {
     if (data.isEmpty()) return nullptr;
-    ImageReader reader(data, covered);
+    pictures::ImageReader reader(data, covered);
     return imageFrom(reader, scale);
 }
 
@@ -383,8 +383,8 @@ bool Image::copyOneToOne(QPainter& painter, const QRectF& target, const QImage& 
     painter.save();
     painter.setWorldTransform(toDevice.inverted());
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    RowBands::drawImage(painter, QPoint(int(std::lround(placed.x())), int(std::lround(placed.y()))),
-                        pixels);
+    pictures::RowBands::drawImage(
+        painter, QPoint(int(std::lround(placed.x())), int(std::lround(placed.y()))), pixels);
     painter.restore();
     return true;
 }

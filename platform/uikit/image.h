@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/pictures/image_reader.h"
 #include "platform/uikit/color.h"
 #include "platform/uikit/geometry.h"
 #include "platform/uikit/graphics_context.h"
-#include "platform/uikit/image_reader.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -55,7 +55,8 @@ public:
     // pixels is decoded scaled down to fit them, and one too large even for that gives
     // nothing (ImageReader).
     [[nodiscard]] static std::shared_ptr<Image> imageWithData(
-        const QByteArray& data, double scale = 1, std::int64_t maxPixels = ImageReader::kMaxPixels);
+        const QByteArray& data, double scale = 1,
+        std::int64_t maxPixels = pictures::ImageReader::kMaxPixels);
     // Decodes as above a picture that is to cover `covered` pixels (a view's at the screen's
     // scale): one larger comes at the smallest size of its shape that covers them.
     [[nodiscard]] static std::shared_ptr<Image> imageWithData(const QByteArray& data, double scale,

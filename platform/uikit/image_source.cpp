@@ -1,9 +1,9 @@
 #include "platform/uikit/image_source.h"
 
-#include "platform/uikit/decoding_budget.h"
-#include "platform/uikit/gif_blocks.h"
+#include "platform/pictures/decoding_budget.h"
+#include "platform/pictures/gif/gif_blocks.h"
+#include "platform/pictures/image_reader.h"
 #include "platform/uikit/image.h"
-#include "platform/uikit/image_reader.h"
 
 #include <utility>
 
@@ -48,13 +48,13 @@ int exifOrientation(QImageIOHandler::Transformations transformation) {
 ImageSource::ImageSource(QByteArray data) : data_(std::move(data)) {}
 
 ImageSource::~ImageSource() {
-    if (keptReader_ != 0) (void)DecodingBudget::takeBack(keptReader_);
+    if (keptReader_ != 0) (void)pictures::DecodingBudget::takeBack(keptReader_);
 }
 
 std::shared_ptr<ImageSource> ImageSource::createWithData(const QByteArray& data) {
     if (data.isEmpty()) return nullptr;
     auto source = std::shared_ptr<ImageSource>(new ImageSource(data));
-    ImageReader probe(source->data_);
+    pictures::ImageReader probe(source->data_);
     if (!probe.canRead()) return nullptr;
     source->type_ = typeFor(probe.format());
     if (source->type_ == kTypeGIF) {
@@ -67,15 +67,15 @@ std::shared_ptr<ImageSource> ImageSource::createWithData(const QByteArray& data)
 }
 
 Size ImageSource::pixelSize() const {
-    const QSize size = ImageReader(data_).size();
+    const QSize size = pictures::ImageReader(data_).size();
     if (!size.isValid()) return {};
     return {double(size.width()), double(size.height())};
 }
 
 void ImageSource::readGifBlocks() {
-    const GifBlocks blocks = GifBlocks::read(data_);
+    const pictures::GifBlocks blocks = pictures::GifBlocks::read(data_);
     loopCount_ = blocks.loopCount;
-    for (const GifBlocks::Frame& frame : blocks.frames) {
+    for (const pictures::GifBlocks::Frame& frame : blocks.frames) {
         FrameProperties properties;
         if (frame.delay) {
             const double seconds = *frame.delay / 100.0;
@@ -95,12 +95,12 @@ std::shared_ptr<Image> ImageSource::createImageAtIndex(std::size_t index, double
     if (index >= count_) return nullptr;
     std::lock_guard lock(decoderMutex_);
     if (keptReader_ != 0) {
-        reader_ = std::static_pointer_cast<ImageReader>(
-            DecodingBudget::takeBack(std::exchange(keptReader_, 0)));
+        reader_ = std::static_pointer_cast<pictures::ImageReader>(
+            pictures::DecodingBudget::takeBack(std::exchange(keptReader_, 0)));
     }
     // Frames build on the ones before them: decode forwards, from the start if need be.
     if (!reader_ || index < nextFrame_) {
-        reader_ = std::make_shared<ImageReader>(data_);
+        reader_ = std::make_shared<pictures::ImageReader>(data_);
         nextFrame_ = 0;
     }
     // The frames before it are gone past, not made.
@@ -119,7 +119,7 @@ std::shared_ptr<Image> ImageSource::createImageAtIndex(std::size_t index, double
     // Past the last frame the decoder would only be started again from the first.
     if (reader_->holdsShare()) {
         if (nextFrame_ < count_) {
-            keptReader_ = DecodingBudget::keep(std::move(reader_));
+            keptReader_ = pictures::DecodingBudget::keep(std::move(reader_));
         } else {
             reader_.reset();
         }
@@ -129,7 +129,7 @@ std::shared_ptr<Image> ImageSource::createImageAtIndex(std::size_t index, double
 
 void ImageSource::readFrames(
     double scale, const std::function<bool(std::size_t, std::shared_ptr<Image>)>& take) const {
-    ImageReader reader(data_);
+    pictures::ImageReader reader(data_);
     for (std::size_t index = 0; index < count_; ++index) {
         auto frame = Image::imageWithQImage(reader.read(), scale);
         if (!frame || !take(index, std::move(frame))) return;

@@ -13,10 +13,13 @@
 #include <optional>
 #include <vector>
 
+namespace pictures {
+class ImageReader;
+}  // namespace pictures
+
 namespace ui {
 
 class Image;
-class ImageReader;
 
 // Decodes the frames of encoded image bytes one at a time, with the GIF
 // properties an animated image needs (frame delays and the loop count). Frames
@@ -76,7 +79,7 @@ private:
     std::vector<FrameProperties> frames_;
 
     mutable std::mutex decoderMutex_;
-    mutable std::shared_ptr<ImageReader> reader_;
+    mutable std::shared_ptr<pictures::ImageReader> reader_;
     // The key of the decoder the decoding budget keeps for it between frames; 0 for none.
     mutable std::uint64_t keptReader_ = 0;
     mutable std::size_t nextFrame_ = 0;

@@ -1,8 +1,8 @@
 #include "platform/uikit/renderer.h"
 
+#include "platform/pictures/scaling/row_bands.h"
 #include "platform/uikit/image.h"
 #include "platform/uikit/layer.h"
-#include "platform/uikit/row_bands.h"
 #include "platform/uikit/view.h"
 
 #include <QPainter>
@@ -134,7 +134,7 @@ void drawContent(QPainter& painter, Layer& layer, const LayerState& state, bool 
         if (rounded) {
             fill(painter, roundedRect(rect, state.cornerRadius), state.backgroundColor);
         } else if (!state.backgroundColor.isPattern()) {
-            RowBands::fillRect(painter, rect, state.backgroundColor.toQt());
+            pictures::RowBands::fillRect(painter, rect, state.backgroundColor.toQt());
         } else {
             fill(painter, roundedRect(rect, 0), state.backgroundColor);
         }

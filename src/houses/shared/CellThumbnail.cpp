@@ -1,8 +1,8 @@
 #include "houses/shared/CellThumbnail.h"
 
 #include "platform/foundation/url_request.h"
+#include "platform/pictures/decoding_budget.h"
 #include "platform/uikit/animation.h"
-#include "platform/uikit/decoding_budget.h"
 #include "platform/uikit/image.h"
 #include "platform/uikit/image_view.h"
 #include "platform/uikit/layer.h"
@@ -18,13 +18,13 @@ struct CellThumbnail::Slot {
     std::shared_ptr<ui::ImageView> imageView;
     QString shownUrl;
     // What the shown picture holds, counted in the decoding budget while the row shows it.
-    ui::DecodingBudget::Share kept;
+    pictures::DecodingBudget::Share kept;
 
     void setPicture(const std::shared_ptr<ui::Image>& picture, bool loaded) {
-        kept = ui::DecodingBudget::Share();
+        kept = pictures::DecodingBudget::Share();
         imageView->setImage(picture);
         if (loaded && picture)
-            kept = ui::DecodingBudget::hold(std::int64_t(picture->decodedBytes()));
+            kept = pictures::DecodingBudget::hold(std::int64_t(picture->decodedBytes()));
     }
 };
 
@@ -103,7 +103,7 @@ void CellThumbnail::show(const QString& url) {
     if (url == slot.shownUrl) return;
     slot.shownUrl = url;
     // The loading picture goes on the view in place of the one shown.
-    slot.kept = ui::DecodingBudget::Share();
+    slot.kept = pictures::DecodingBudget::Share();
     const std::weak_ptr<Slot> weakSlot = slot_;
     // A picture from the memory cache comes at once and shows without a fade.
     auto loading = std::make_shared<bool>(true);

@@ -39,7 +39,7 @@ public:
 
     // The decoded body at imageScale(), made once the operation has finished with a body;
     // nothing for an empty body or bytes that are no image. A picture of more pixels than a
-    // decode gives comes scaled down to them (ui::ImageReader). The body is decoded once,
+    // decode gives comes scaled down to them (pictures::ImageReader). The body is decoded once,
     // without the operation's lock: a reader that comes while it decodes waits for it.
     [[nodiscard]] Image responseImage();
     [[nodiscard]] double imageScale() const;

@@ -2,11 +2,11 @@
 
 #include "ReferenceImage.h"
 
+#include "platform/pictures/scaling/row_bands.h"
 #include "platform/uikit/bezier_path.h"
 #include "platform/uikit/graphics_context.h"
 #include "platform/uikit/image.h"
 #include "platform/uikit/renderer.h"
-#include "platform/uikit/row_bands.h"
 #include "platform/uikit/view.h"
 #include "platform/uikit/window.h"
 
@@ -338,7 +338,7 @@ TEST_F(DrawingTest, TallFillsAndCopiesLookTheSameInBands) {
             }
             painter.rotate(c.turn);
             if (inBands) {
-                ui::RowBands::fillRect(painter, c.rect, c.brush);
+                pictures::RowBands::fillRect(painter, c.rect, c.brush);
             } else {
                 painter.fillRect(c.rect, c.brush);
             }
@@ -364,7 +364,7 @@ TEST_F(DrawingTest, TallFillsAndCopiesLookTheSameInBands) {
             painter.setOpacity(clipped ? 0.7 : 1);
             if (clipped) painter.setClipRect(QRect(10, 70, 120, 201));
             if (inBands) {
-                ui::RowBands::drawImage(painter, {23, 41}, bubble);
+                pictures::RowBands::drawImage(painter, {23, 41}, bubble);
             } else {
                 painter.drawImage(QPoint(23, 41), bubble);
             }

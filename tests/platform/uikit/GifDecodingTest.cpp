@@ -3,8 +3,8 @@
 #include "ReferenceImage.h"
 #include "TestGifs.h"
 
+#include "platform/pictures/image_reader.h"
 #include "platform/uikit/image.h"
-#include "platform/uikit/image_reader.h"
 #include "platform/uikit/image_source.h"
 
 #include <QFile>
@@ -19,9 +19,9 @@ namespace {
 // The helpers' own namespace: the test program compiles this file in one unit with others.
 namespace gif_decoding {
 
+using pictures::ImageReader;
 using testgifs::decodedWhole;
 using ui::Image;
-using ui::ImageReader;
 using ui::ImageSource;
 
 class GifDecodingTest : public UIKitTest {};
@@ -204,7 +204,7 @@ TEST_F(GifDecodingTest, TheCanvasAroundAFirstFrameUnderATransparentColourIsTrans
 
 QByteArray testGif(const char* name) {
     QFile file(
-        referenceImagePath(QStringLiteral("platform/uikit/gifs"), QString::fromLatin1(name)));
+        referenceImagePath(QStringLiteral("platform/pictures/gifs"), QString::fromLatin1(name)));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

@@ -3,7 +3,7 @@
 #include "DecodingBudgetProbes.h"
 #include "TestGifs.h"
 
-#include "platform/uikit/decoding_budget.h"
+#include "platform/pictures/decoding_budget.h"
 #include "platform/uikit/image.h"
 #include "platform/uikit/image_source.h"
 
@@ -156,7 +156,7 @@ constexpr std::int64_t kLargeCanvasBytes = 1100 * 1000 * 4;
 // frame before the one last read is read from the first again; past the last frame, and once
 // the source goes, nothing is kept.
 TEST_F(ImageSourceTest, FramesInTurnAreReadWithOneDecoderKeptBetweenThem) {
-    using ui::DecodingBudget;
+    using pictures::DecodingBudget;
     ASSERT_EQ(DecodingBudget::heldBytes(), 0);
 #ifdef HOUSING_GLIBC_ALLOCATOR
     DecodingBudget::setAllocatorRule();
@@ -192,7 +192,7 @@ TEST_F(ImageSourceTest, FramesInTurnAreReadWithOneDecoderKeptBetweenThem) {
 // one queue reads every animation's frames), beside a share that leaves room for two, never
 // wait for one another.
 TEST_F(ImageSourceTest, KeptDecodersAreLetGoOfForADecodeThatWaitsForRoom) {
-    using ui::DecodingBudget;
+    using pictures::DecodingBudget;
     ASSERT_EQ(DecodingBudget::heldBytes(), 0);
     const QByteArray gif = squaresOnALargeCanvas(4);
     const std::array sources = {ImageSource::createWithData(gif), ImageSource::createWithData(gif),

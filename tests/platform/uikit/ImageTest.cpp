@@ -5,17 +5,17 @@
 #include "TestGifs.h"
 
 #include "platform/foundation/sandbox.h"
-#include "platform/uikit/area_weights.h"
+#include "platform/pictures/decoding_budget.h"
+#include "platform/pictures/jpeg/jpeg_scans.h"
+#include "platform/pictures/picture_format.h"
+#include "platform/pictures/scaling/area_weights.h"
+#include "platform/pictures/scaling/row_scaler.h"
+#include "platform/pictures/webp/scaled_webp.h"
 #include "platform/uikit/color.h"
-#include "platform/uikit/decoding_budget.h"
 #include "platform/uikit/graphics_context.h"
 #include "platform/uikit/image.h"
 #include "platform/uikit/image_source.h"
-#include "platform/uikit/jpeg_scans.h"
-#include "platform/uikit/picture_format.h"
 #include "platform/uikit/renderer.h"
-#include "platform/uikit/row_scaler.h"
-#include "platform/uikit/scaled_webp.h"
 #include "standin/FlatJpeg.h"
 #include "standin/FlatPicture.h"
 
@@ -390,10 +390,10 @@ TEST_F(ImageTest, OnlyThePictureFormatsAPhoneOpensDecode) {
         // A RIFF file of sound is no WebP.
         {"RIFF of sound", encoded(red, "WEBP").replace(8, 4, "WAVE")}};
     for (const auto& [format, bytes] : others) {
-        EXPECT_EQ(ui::PictureFormat::of(bytes), QByteArray()) << format;
+        EXPECT_EQ(pictures::PictureFormat::of(bytes), QByteArray()) << format;
         EXPECT_FALSE(Image::imageWithData(bytes)) << format;
         EXPECT_FALSE(ui::ImageSource::createWithData(bytes)) << format;
-        ui::ImageReader reader(bytes, 16);
+        pictures::ImageReader reader(bytes, 16);
         EXPECT_FALSE(reader.canRead()) << format;
         EXPECT_TRUE(reader.read().isNull()) << format;
     }
@@ -476,12 +476,12 @@ TEST_F(ImageTest, APictureOfManyPixelsDecodesScaledDownWithinTheBound) {
     EXPECT_EQ(Image::imageWithData(flatPng(2048, 2048))->pixels().size(), QSize(2048, 2048));
     EXPECT_EQ(Image::imageWithData(flatPng(1024, 512), 2, 256 * 256)->pixels().size(),
               QSize(362, 181));
-    EXPECT_EQ(ui::ImageReader::boundedSize({10'000'000, 1}), QSize(4'194'304, 1));
-    EXPECT_EQ(ui::ImageReader::boundedSize({0, 7}), QSize(0, 7));
+    EXPECT_EQ(pictures::ImageReader::boundedSize({10'000'000, 1}), QSize(4'194'304, 1));
+    EXPECT_EQ(pictures::ImageReader::boundedSize({0, 7}), QSize(0, 7));
     // A fit that rounds a hair short without its margin, and a thin picture whose width the
     // bound cuts once its height is set.
     EXPECT_EQ(Image::imageWithData(flatPng(2080, 2080))->pixels().size(), QSize(2048, 2048));
-    EXPECT_EQ(ui::ImageReader::boundedSize({2'097'154, 2}), QSize(2'097'152, 2));
+    EXPECT_EQ(pictures::ImageReader::boundedSize({2'097'154, 2}), QSize(2'097'152, 2));
 
     // Too large even for a scaled read: a GIF canvas of 6,000 x 6,000 (144 MB a frame,
     // past what one read may take) gives nothing, as bytes that are no picture do.
@@ -511,9 +511,9 @@ TEST_F(ImageTest, APictureForAViewComesAtTheSizeThatCoversTheViewsPixels) {
               QSize(2048, 2048));
     EXPECT_EQ(Image::imageWithData(flatPng(5000, 3750), 2, QSize())->pixels().size(),
               QSize(2364, 1773));
-    EXPECT_EQ(ui::ImageReader::coveringSize({640, 480}, {0, 92}), QSize(640, 480));
-    EXPECT_EQ(ui::ImageReader::coveringSize({10'000, 100}, kRowPixels), QSize(9'200, 92));
-    EXPECT_EQ(ui::ImageReader::coveringSize({10'000, 1}, kRowPixels), QSize(10'000, 1));
+    EXPECT_EQ(pictures::ImageReader::coveringSize({640, 480}, {0, 92}), QSize(640, 480));
+    EXPECT_EQ(pictures::ImageReader::coveringSize({10'000, 100}, kRowPixels), QSize(9'200, 92));
+    EXPECT_EQ(pictures::ImageReader::coveringSize({10'000, 1}, kRowPixels), QSize(10'000, 1));
 
     // A progressive photo is read at the eighth that covers the view, and its share is the
     // picture, that read and the coefficients: 200 x 150 blocks of brightness and 100 x 75 of
@@ -522,7 +522,7 @@ TEST_F(ImageTest, APictureForAViewComesAtTheSizeThatCoversTheViewsPixels) {
     for (int y = 0; y < photo.height(); ++y) {
         for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(x / 7, y / 5, x ^ y));
     }
-    ui::ImageReader reader(jpegOf(photo, true), kRowPixels);
+    pictures::ImageReader reader(jpegOf(photo, true), kRowPixels);
     EXPECT_EQ(reader.read().size(), QSize(124, 93));
     EXPECT_EQ(reader.decodingBytes(),
               124 * 93 * 4 + 200 * 150 * 4 + (200 * 150 + 2 * 100 * 75) * 128);
@@ -544,7 +544,7 @@ TEST_F(ImageTest, APictureForAViewComesAtTheSizeThatCoversTheViewsPixels) {
     EXPECT_EQ(sideways->size(), (Size{46.5, 62}));
 }
 
-constexpr std::int64_t kWholeAndThumbnail[] = {ui::ImageReader::kMaxPixels, 16};
+constexpr std::int64_t kWholeAndThumbnail[] = {pictures::ImageReader::kMaxPixels, 16};
 
 // Whether `bytes` give nothing on every road: whole, within 16 pixels, read by a reader (which
 // takes no share of the decoding budget) and as an image source's frame.
@@ -553,7 +553,7 @@ constexpr std::int64_t kWholeAndThumbnail[] = {ui::ImageReader::kMaxPixels, 16};
         if (Image::imageWithData(bytes, 1, bound)) {
             return ::testing::AssertionFailure() << "a picture within " << bound << " pixels";
         }
-        ui::ImageReader reader(bytes, bound);
+        pictures::ImageReader reader(bytes, bound);
         if (!reader.read().isNull() || reader.decodingBytes() != 0) {
             return ::testing::AssertionFailure() << "a reader's picture within " << bound;
         }
@@ -588,7 +588,7 @@ constexpr std::int64_t kWholeAndThumbnail[] = {ui::ImageReader::kMaxPixels, 16};
 // allocate.)
 TEST_F(ImageTest, APictureDeclaringMorePixelsThanAPhotoHasGivesNothingOnEveryRoad) {
     constexpr int kSide = 8192;
-    ASSERT_EQ(std::int64_t(kSide) * kSide, ui::ImageReader::kMostDeclaredPixels);
+    ASSERT_EQ(std::int64_t(kSide) * kSide, pictures::ImageReader::kMostDeclaredPixels);
     QImage line(kSide, 1, QImage::Format_RGB888);
     line.fill(QColor(120, 170, 210));
     const auto pictures = [&](int height) {
@@ -650,7 +650,7 @@ TEST_F(ImageTest, AJpegsScansTellWhatItsDecoderHoldsOfTheWholePicture) {
     const QByteArray halfColour("\x22\x11\x11", 3);
     const QSize size(800, 600);
     constexpr std::int64_t kHalfColourBytes = (100 * 76 + 2 * 50 * 38) * 128;
-    using ui::JpegScans;
+    using pictures::JpegScans;
     EXPECT_EQ(JpegScans::read(jpegUpToItsScan(0xc0, size, halfColour, 3)).coefficientBytes(), 0);
     EXPECT_EQ(JpegScans::read(jpegUpToItsScan(0xc2, size, halfColour, 3)).coefficientBytes(),
               kHalfColourBytes);
@@ -705,7 +705,7 @@ TEST_F(ImageTest, AJpegsScansTellWhatItsDecoderHoldsOfTheWholePicture) {
 // colour, a DC scan of all three components, four of brightness, another of all three and four
 // of colour, 5.33 times; ten components, six scans each, 60 scans 6 times over.
 TEST_F(ImageTest, AJpegsScansAreCountedWithTheShareOfTheBlocksEachBrings) {
-    using ui::JpegScans;
+    using pictures::JpegScans;
     const QByteArray halfColour("\x22\x11\x11", 3);
     const QSize size(800, 600);
     const QByteArray colour = jpegUpToItsScan(0xc2, size, halfColour, 3) + scanOf({1}) +
@@ -728,8 +728,8 @@ TEST_F(ImageTest, AJpegsScansAreCountedWithTheShareOfTheBlocksEachBrings) {
         const JpegScans read = JpegScans::read(bytes);
         EXPECT_EQ(read.count(), scans);
         EXPECT_NEAR(read.passes(), passes, 1e-9) << scans;
-        EXPECT_LE(read.count(), ui::ImageReader::kMostJpegScans);
-        EXPECT_LE(read.passes(), ui::ImageReader::kMostJpegPasses);
+        EXPECT_LE(read.count(), pictures::ImageReader::kMostJpegScans);
+        EXPECT_LE(read.passes(), pictures::ImageReader::kMostJpegPasses);
     }
 
     // A scan that names a component the frame lacks, or more than its header holds, counts
@@ -750,7 +750,7 @@ TEST_F(ImageTest, AJpegsScansAreCountedWithTheShareOfTheBlocksEachBrings) {
 // A marker whose length is too short for itself (a comment of length 0 or 1) has the decoder
 // read on after its length, as the count does, where an empty comment takes its two bytes.
 TEST_F(ImageTest, AJpegsScansAreCountedPastTheirDataAsItsDecoderReadsThem) {
-    using ui::JpegScans;
+    using pictures::JpegScans;
     const QByteArray data("\x12\xff\x00\xda\x00\x03\x34\xff\xd3\x01\x00\x56\xff\xff\xd7\xda\x00",
                           17);
     const QByteArray start = jpegUpToItsScan(0xc2, {64, 48}, "\x11", 1) + data;
@@ -802,40 +802,40 @@ TEST_F(ImageTest, AProgressiveJpegsReadTakesAShareForTheCoefficientsItsDecoderHo
     constexpr std::int64_t kRead = 300 * 225 * 4 + 400 * 300 * 4;
     const QByteArray progressive = jpegOf(photo, true);
     {
-        ui::ImageReader baseline(jpegOf(photo, false), 300 * 225);
+        pictures::ImageReader baseline(jpegOf(photo, false), 300 * 225);
         EXPECT_EQ(baseline.read().size(), QSize(300, 225));
         EXPECT_EQ(baseline.decodingBytes(), kRead);
         EXPECT_FALSE(baseline.holdsShare());
         // Its share is given back as it goes, before the reads below ask for theirs.
-        ui::ImageReader quarter(progressive, 300 * 225);
+        pictures::ImageReader quarter(progressive, 300 * 225);
         EXPECT_EQ(quarter.read().size(), QSize(300, 225));
         EXPECT_EQ(quarter.decodingBytes(), kRead + kBlocks * 128);
         EXPECT_TRUE(quarter.holdsShare());
     }
     // Within 16 pixels: 4 x 3, from the eighth (200 x 150) of which each pixel covers more than
     // a block of colour, read from the blocks' averages.
-    ui::ImageReader thumbnail(progressive, 16);
+    pictures::ImageReader thumbnail(progressive, 16);
     EXPECT_EQ(thumbnail.read().size(), QSize(4, 3));
     EXPECT_EQ(thumbnail.decodingBytes(), 4 * 3 * 4 + 200 * 150 * 4 + kBlocks * 2);
     // Within 124 x 93, read at an eighth too, whose blocks of colour each cover less than a
     // pixel of it: by the platform's decoder. Grey has no coarser colour.
-    ui::ImageReader colourRow(progressive, 124 * 93);
+    pictures::ImageReader colourRow(progressive, 124 * 93);
     EXPECT_EQ(colourRow.read().size(), QSize(124, 93));
     EXPECT_EQ(colourRow.decodingBytes(), 124 * 93 * 4 + 200 * 150 * 4 + kBlocks * 128);
-    ui::ImageReader greyRow(jpegOf(photo.convertToFormat(QImage::Format_Grayscale8), true),
-                            124 * 93);
+    pictures::ImageReader greyRow(jpegOf(photo.convertToFormat(QImage::Format_Grayscale8), true),
+                                  124 * 93);
     EXPECT_EQ(greyRow.read().size(), QSize(124, 93));
     EXPECT_EQ(greyRow.decodingBytes(), 124 * 93 * 4 + 200 * 150 * 4 + 200 * 150 * 2);
 
     // 739 x 739 blocks of 8 x 8 pixels of three components hold 209,710,464 bytes, within
     // 200 MB; one more across, 209,994,240.
-    ASSERT_EQ(std::int64_t(739) * 739 * 3 * 128 <= ui::ImageReader::kMostCoefficientBytes,
-              std::int64_t(740) * 739 * 3 * 128 > ui::ImageReader::kMostCoefficientBytes);
+    ASSERT_EQ(std::int64_t(739) * 739 * 3 * 128 <= pictures::ImageReader::kMostCoefficientBytes,
+              std::int64_t(740) * 739 * 3 * 128 > pictures::ImageReader::kMostCoefficientBytes);
     const auto within = Image::imageWithData(declaringFullColour(progressive, {5912, 5912}), 1, 16);
     ASSERT_TRUE(within);
     EXPECT_EQ(within->pixels().size(), QSize(4, 4));
     const QByteArray past = declaringFullColour(progressive, {5920, 5912});
-    for (const std::int64_t bound : {ui::ImageReader::kMaxPixels, std::int64_t(16)}) {
+    for (const std::int64_t bound : {pictures::ImageReader::kMaxPixels, std::int64_t(16)}) {
         EXPECT_FALSE(Image::imageWithData(past, 1, bound)) << bound;
     }
 }
@@ -843,13 +843,14 @@ TEST_F(ImageTest, AProgressiveJpegsReadTakesAShareForTheCoefficientsItsDecoderHo
 // A progressive photo's thumbnail read from its blocks' averages looks as the platform's
 // decoder makes it from every coefficient, its colour at half resolution changing at every
 // pixel (3,200 x 2,400 within a row's 124 x 93, from its eighth of 400 x 300).
-TEST_F(ImageTest, AProgressivePhotosThumbnailFromItsBlocksAveragesLooksAsThePlatformsDecoderMakesIt) {
+TEST_F(ImageTest,
+       AProgressivePhotosThumbnailFromItsBlocksAveragesLooksAsThePlatformsDecoderMakesIt) {
     QImage photo(3200, 2400, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y) {
         for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(x / 13, y / 10, x ^ y));
     }
     QByteArray progressive = jpegOf(photo, true);
-    ui::ImageReader reader(progressive, kRowPixels);
+    pictures::ImageReader reader(progressive, kRowPixels);
     const QImage thumbnail = reader.read();
     ASSERT_EQ(thumbnail.size(), QSize(124, 93));
     // 400 x 300 blocks of brightness and 200 x 150 of each colour, 2 bytes each.
@@ -859,7 +860,7 @@ TEST_F(ImageTest, AProgressivePhotosThumbnailFromItsBlocksAveragesLooksAsThePlat
     buffer.open(QIODevice::ReadOnly);
     QImageReader platform(&buffer, "jpeg");
     platform.setScaledSize(thumbnail.size());
-    EXPECT_TRUE(picturesMatch(thumbnail, ui::ImageReader::drawingPixels(platform.read()),
+    EXPECT_TRUE(picturesMatch(thumbnail, pictures::ImageReader::drawingPixels(platform.read()),
                               PictureTolerance{2}));
 }
 
@@ -882,8 +883,8 @@ TEST_F(ImageTest, AJpegOfMoreScansThanEncodersWriteGivesNothingOnEveryRoad) {
     using standin::FlatJpeg;
     constexpr auto kGrey = FlatJpeg::Pixels::Grey;
     constexpr auto kColour = FlatJpeg::Pixels::Colour;
-    ASSERT_EQ(ui::ImageReader::kMostJpegScans, 64);
-    ASSERT_EQ(ui::ImageReader::kMostJpegPasses, 12);
+    ASSERT_EQ(pictures::ImageReader::kMostJpegScans, 64);
+    ASSERT_EQ(pictures::ImageReader::kMostJpegPasses, 12);
     const QSize small(64, 48);
     std::vector<int> twelvePasses = repeated(16, {0});
     twelvePasses.insert(twelvePasses.end(), {1, 2});
@@ -920,7 +921,7 @@ TEST_F(ImageTest, AJpegOfMoreScansThanEncodersWriteGivesNothingOnEveryRoad) {
 
 // A picture of pictures/, written by a general encoder (pictures/README.md says how).
 QByteArray committedPicture(const QString& name) {
-    QFile file(referenceImagePath(QStringLiteral("platform/uikit/pictures"), name));
+    QFile file(referenceImagePath(QStringLiteral("platform/pictures/samples"), name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -950,15 +951,15 @@ TEST_F(ImageTest, EveryEncodersProgressiveJpegIsCountedAndShown) {
         {"sequential-scan-a-component.jpg", committedPicture("sequential-scan-a-component.jpg"), 3,
          1}};
     for (const auto& [name, bytes, scans, passes] : files) {
-        const ui::JpegScans read = ui::JpegScans::read(bytes);
+        const pictures::JpegScans read = pictures::JpegScans::read(bytes);
         EXPECT_EQ(read.count(), scans) << name.toStdString();
         EXPECT_NEAR(read.passes(), passes, 1e-9) << name.toStdString();
         EXPECT_TRUE(shownOnEveryRoad(bytes)) << name.toStdString();
         const auto whole = Image::imageWithData(bytes);
         ASSERT_TRUE(whole) << name.toStdString();
-        EXPECT_TRUE(picturesMatch(whole->pixels(),
-                                  ui::ImageReader::drawingPixels(QImage::fromData(bytes, "JPEG")),
-                                  PictureTolerance{}))
+        EXPECT_TRUE(picturesMatch(
+            whole->pixels(), pictures::ImageReader::drawingPixels(QImage::fromData(bytes, "JPEG")),
+            PictureTolerance{}))
             << name.toStdString();
     }
 }
@@ -974,7 +975,7 @@ TEST_F(ImageTest, PicturesPastTheBoundAreNeverHeldWhole) {
     // interlaced one, its even rows (three bytes a pixel) and its result; a GIF whose
     // frames span its canvas, the canvas and its result.
     const auto held = [](const QByteArray& bytes) {
-        ui::ImageReader reader(bytes);
+        pictures::ImageReader reader(bytes);
         EXPECT_FALSE(reader.read().isNull());
         return reader.decodingBytes();
     };
@@ -990,7 +991,7 @@ TEST_F(ImageTest, PicturesPastTheBoundAreNeverHeldWhole) {
          {std::tuple(800, 200, 200), std::tuple(1001, 300, 376)}) {
         QImage photo(side, side, QImage::Format_RGB32);
         photo.fill(Qt::darkCyan);
-        ui::ImageReader reader(encoded(photo, "JPEG"), bound * bound);
+        pictures::ImageReader reader(encoded(photo, "JPEG"), bound * bound);
         EXPECT_EQ(reader.read().size(), QSize(bound, bound));
         EXPECT_EQ(reader.decodingBytes(), bound * bound * 4 + read * read * 4) << side;
     }
@@ -1040,7 +1041,7 @@ TEST_F(ImageTest, PicturesPastTheBoundAreNeverHeldWhole) {
 // not copied, so that the process's resident peak rises by one canvas, not two. A read after
 // that last one gives nothing, though the GIF has a frame more.
 TEST_F(ImageTest, APictureDecodedAloneIsLaidOutWhereItWasDecoded) {
-    ui::ImageReader last(gifOf({4, 4}, {QRect(0, 0, 2, 2), QRect(2, 2, 2, 2)}, true));
+    pictures::ImageReader last(gifOf({4, 4}, {QRect(0, 0, 2, 2), QRect(2, 2, 2, 2)}, true));
     EXPECT_EQ(last.readLast().pixel(1, 1), qRgb(255, 0, 0));
     EXPECT_TRUE(last.read().isNull());
 
@@ -1083,7 +1084,7 @@ TEST_F(ImageTest, APngDecodedWholeIsReadAtTheStepThatReachesTheBound) {
          2500 * 10 * 3},
         {encoded(greyThin, "PNG"), 0}};  // read row by row
     for (const auto& [bytes, sampledBytes] : thinPictures) {
-        ui::ImageReader reader(bytes, 4096);
+        pictures::ImageReader reader(bytes, 4096);
         EXPECT_EQ(reader.read().size(), QSize(2, 1431)) << sampledBytes;
         EXPECT_EQ(reader.decodingBytes(), sampledBytes + 2 * 1431 * 4);
     }
@@ -1093,11 +1094,11 @@ TEST_F(ImageTest, APngDecodedWholeIsReadAtTheStepThatReachesTheBound) {
 // sampled, and after it the picture has ended, as after a read; cut off, it is not gone past.
 TEST_F(ImageTest, APngReadEveryFewPixelsIsGonePastAsItIsRead) {
     const QByteArray png = flatPng(5000, 5000);
-    ui::ImageReader reader(png);
+    pictures::ImageReader reader(png);
     EXPECT_TRUE(reader.skip());
     EXPECT_EQ(reader.decodingBytes(), 2048 * 2048 * 4);
     EXPECT_TRUE(reader.read().isNull());
-    ui::ImageReader cut(png.left(png.size() / 2));
+    pictures::ImageReader cut(png.left(png.size() / 2));
     EXPECT_FALSE(cut.skip());
 }
 
@@ -1119,7 +1120,7 @@ QByteArray animatedWebp(QSize canvas, const std::vector<QByteArray>& frames) {
                                    threeBytes(canvas.height() - 1));
     body += chunk("ANIM", QByteArray(6, '\0'));
     for (const QByteArray& frame : frames) {
-        const QSize size = ui::ImageReader(frame).size();
+        const QSize size = pictures::ImageReader(frame).size();
         // Its place (halved), its size less one, 100 ms, drawn over what was there.
         body += chunk("ANMF", threeBytes(0) + threeBytes(0) + threeBytes(size.width() - 1) +
                                   threeBytes(size.height() - 1) + threeBytes(100) + '\0' +
@@ -1154,7 +1155,7 @@ QImage decodedWholeThenScaled(const QByteArray& bytes, QSize size) {
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "webp");
-    return ui::ImageReader::drawingPixels(reader.read())
+    return pictures::ImageReader::drawingPixels(reader.read())
         .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
@@ -1175,7 +1176,7 @@ TEST_F(ImageTest, AStillWebpPastTheBoundIsScaledAsItIsDecoded) {
         {"lossless", webpOf(shaded(size, false, false), true), kResult + kPixels * 4},
         {"lossless with alpha", webpOf(shaded(size, true, true), true), kResult + kPixels * 4}};
     for (const auto& [kind, bytes, held] : pictures) {
-        ui::ImageReader reader(bytes, kBound);
+        pictures::ImageReader reader(bytes, kBound);
         const QImage picture = reader.read();
         ASSERT_EQ(picture.size(), QSize(120, 80)) << kind;
         EXPECT_EQ(reader.decodingBytes(), held) << kind;
@@ -1183,16 +1184,16 @@ TEST_F(ImageTest, AStillWebpPastTheBoundIsScaledAsItIsDecoded) {
                                   PictureTolerance{.levels = 6}))
             << kind;
         EXPECT_TRUE(reader.read().isNull()) << kind;
-        ui::ImageReader skipped(bytes, kBound);
+        pictures::ImageReader skipped(bytes, kBound);
         EXPECT_TRUE(skipped.skip()) << kind;
         EXPECT_TRUE(skipped.read().isNull()) << kind;
     }
     const auto& lossless = std::get<1>(pictures[2]);
-    ui::ImageReader whole(lossless);
+    pictures::ImageReader whole(lossless);
     EXPECT_EQ(whole.read().size(), QSize(240, 160));
     EXPECT_EQ(whole.decodingBytes(), kPixels * 4 + kPixels * 4);
     const auto& lossy = std::get<1>(pictures[0]);
-    ui::ImageReader wholeLossy(lossy);
+    pictures::ImageReader wholeLossy(lossy);
     EXPECT_EQ(wholeLossy.read().size(), QSize(240, 160));
     EXPECT_EQ(wholeLossy.decodingBytes(), kPixels * 4);
 
@@ -1202,9 +1203,9 @@ TEST_F(ImageTest, AStillWebpPastTheBoundIsScaledAsItIsDecoded) {
         EXPECT_TRUE(decodedWholeThenScaled(lossy.left(kept), {120, 80}).isNull()) << kept;
         EXPECT_EQ(Image::imageWithData(lossy.left(kept), 1, kBound), nullptr) << kept;
     }
-    EXPECT_TRUE(ui::ScaledWebp::readScaled(lossy, {241, 160}).isNull());
-    EXPECT_TRUE(ui::ScaledWebp::readScaled(lossy, {0, 0}).isNull());
-    EXPECT_EQ(ui::ScaledWebp::readScaled(lossy, {240, 160}).size(), QSize(240, 160));
+    EXPECT_TRUE(pictures::ScaledWebp::readScaled(lossy, {241, 160}).isNull());
+    EXPECT_TRUE(pictures::ScaledWebp::readScaled(lossy, {0, 0}).isNull());
+    EXPECT_EQ(pictures::ScaledWebp::readScaled(lossy, {240, 160}).size(), QSize(240, 160));
 }
 
 // An animated WebP is decoded by the platform's decoder, each frame on its whole canvas, then
@@ -1215,9 +1216,9 @@ TEST_F(ImageTest, AnAnimatedWebpPastTheBoundIsDecodedWholeThenScaled) {
     QImage blue = red;
     blue.fill(Qt::blue);
     const QByteArray animated = animatedWebp({64, 48}, {webpOf(red, true), webpOf(blue, true)});
-    EXPECT_FALSE(ui::ScaledWebp::isStill(animated));
-    EXPECT_EQ(ui::ScaledWebp::bytesHeldBeside(animated), 0);
-    ui::ImageReader reader(animated, 16 * 12);
+    EXPECT_FALSE(pictures::ScaledWebp::isStill(animated));
+    EXPECT_EQ(pictures::ScaledWebp::bytesHeldBeside(animated), 0);
+    pictures::ImageReader reader(animated, 16 * 12);
     const QImage first = reader.read();
     ASSERT_EQ(first.size(), QSize(16, 12));
     EXPECT_EQ(first.pixel(8, 6), qRgb(255, 0, 0));
@@ -1237,10 +1238,10 @@ TEST_F(ImageTest, APictureDecodedWholeTakesAShareForTheLayoutItsDecoderHolds) {
         {"grey", deep.convertToFormat(QImage::Format_Grayscale8), 4}};
     for (const auto& [kind, image, bytesAPixel] : pictures) {
         const QByteArray tiff = encoded(image, "TIFF");
-        ui::ImageReader scaled(tiff, 16 * 12);
+        pictures::ImageReader scaled(tiff, 16 * 12);
         EXPECT_EQ(scaled.read().size(), QSize(16, 12)) << kind;
         EXPECT_EQ(scaled.decodingBytes(), 64 * 48 * bytesAPixel + 16 * 12 * 4) << kind;
-        ui::ImageReader whole(tiff);
+        pictures::ImageReader whole(tiff);
         EXPECT_EQ(whole.read().size(), QSize(64, 48)) << kind;
         EXPECT_EQ(whole.decodingBytes(), 64 * 48 * bytesAPixel) << kind;
     }
@@ -1275,11 +1276,11 @@ TEST_F(ImageTest, ATopDownBmpIsWeighedAndShownAsItsTwinStoredBottomUp) {
     const QByteArray bottomUp = encoded(patterned(), "BMP");
     const QByteArray topDown = storedTopDown(bottomUp);
     ASSERT_NE(topDown, bottomUp);
-    ASSERT_EQ(ui::ImageReader(bottomUp).size(), QSize(20, 20));
-    EXPECT_EQ(ui::ImageReader(topDown).size(), QSize(20, 20));
+    ASSERT_EQ(pictures::ImageReader(bottomUp).size(), QSize(20, 20));
+    EXPECT_EQ(pictures::ImageReader(topDown).size(), QSize(20, 20));
     for (const std::int64_t bound : kWholeAndThumbnail) {
-        ui::ImageReader fromTop(topDown, bound);
-        ui::ImageReader fromBottom(bottomUp, bound);
+        pictures::ImageReader fromTop(topDown, bound);
+        pictures::ImageReader fromBottom(bottomUp, bound);
         const QImage top = fromTop.read();
         ASSERT_FALSE(top.isNull()) << bound;
         EXPECT_EQ(top, fromBottom.read()) << bound;
@@ -1300,10 +1301,10 @@ TEST_F(ImageTest, ATopDownBmpIsWeighedAndShownAsItsTwinStoredBottomUp) {
     EXPECT_EQ(pixelAt(*largest, 3, 3), QColor(120, 170, 210));
 
     for (const int bits : {1, 8}) {
-        ui::ImageReader twin(FlatPicture::bmp({4000, 3000}, bits), 16 * 12);
+        pictures::ImageReader twin(FlatPicture::bmp({4000, 3000}, bits), 16 * 12);
         EXPECT_EQ(twin.read().size(), QSize(16, 12)) << bits;
         const QByteArray large = FlatPicture::bmp({4000, 3000}, bits, true);
-        ui::ImageReader thumbnail(large, 16 * 12);
+        pictures::ImageReader thumbnail(large, 16 * 12);
         QImage image;
         const auto peak = residentPeakGrowthWhile([&] { image = thumbnail.read(); });
         ASSERT_EQ(image.size(), QSize(16, 12)) << bits;
@@ -1329,8 +1330,8 @@ TEST_F(ImageTest, AnIconsPngIsWeighedByItsOwnHeaderNotByTheDirectory) {
     const QByteArray bmpIcon = encoded(patterned(), "ICO");
     for (const bool cursor : {false, true}) {
         const QByteArray icon = FlatPicture::icon({smallPng}, cursor);
-        ASSERT_EQ(ui::PictureFormat::of(icon), cursor ? "cur" : "ico");
-        EXPECT_EQ(ui::ImageReader(icon).size(), QSize(20, 20)) << cursor;
+        ASSERT_EQ(pictures::PictureFormat::of(icon), cursor ? "cur" : "ico");
+        EXPECT_EQ(pictures::ImageReader(icon).size(), QSize(20, 20)) << cursor;
         EXPECT_TRUE(shownOnEveryRoad(icon)) << cursor;
         const auto shown = Image::imageWithData(icon);
         ASSERT_TRUE(shown) << cursor;
@@ -1344,7 +1345,7 @@ TEST_F(ImageTest, AnIconsPngIsWeighedByItsOwnHeaderNotByTheDirectory) {
     for (const auto& [pixels, bytesAPixel] : kinds) {
         for (const bool cursor : {false, true}) {
             const QByteArray png = FlatPicture::png({1200, 1000}, false, pixels);
-            ui::ImageReader reader(FlatPicture::icon({png}, cursor), 16 * 16);
+            pictures::ImageReader reader(FlatPicture::icon({png}, cursor), 16 * 16);
             const QImage thumbnail = reader.read();
             ASSERT_EQ(thumbnail.size(), QSize(17, 14)) << bytesAPixel;
             EXPECT_EQ(pixelAt(thumbnail, 16, 13), QColor(120, 170, 210)) << bytesAPixel;
@@ -1356,11 +1357,11 @@ TEST_F(ImageTest, AnIconsPngIsWeighedByItsOwnHeaderNotByTheDirectory) {
     const QByteArray largePng = FlatPicture::png({1200, 1000}, false);
     const QByteArray smallBmp = bmpIcon.mid(qFromLittleEndian<quint32>(bmpIcon.constData() + 18));
     {
-        ui::ImageReader largeFirst(FlatPicture::icon({largePng, smallBmp}), 16 * 16);
+        pictures::ImageReader largeFirst(FlatPicture::icon({largePng, smallBmp}), 16 * 16);
         EXPECT_EQ(largeFirst.read().size(), QSize(17, 14));
         EXPECT_EQ(largeFirst.decodingBytes(), 1200 * 1000 * 4 + 17 * 14 * 4);
     }
-    ui::ImageReader smallFirst(FlatPicture::icon({smallBmp, largePng}));
+    pictures::ImageReader smallFirst(FlatPicture::icon({smallBmp, largePng}));
     EXPECT_EQ(opaque(smallFirst.read()), opaque(patterned()));
     EXPECT_FALSE(smallFirst.holdsShare());
 
@@ -1410,21 +1411,21 @@ TEST_F(ImageTest, ScalingDownAveragesThePixelsEachCovers) {
     for (int y = 0; y < 2; ++y) {
         for (int x = 0; x < 3; ++x) rows.setPixel(x, y, qRgb(reds[y][x], 0, 0));
     }
-    const QImage scaled = ui::RowScaler::scaled(rows, {2, 1});
+    const QImage scaled = pictures::RowScaler::scaled(rows, {2, 1});
     ASSERT_EQ(scaled.format(), QImage::Format_RGB32);
     EXPECT_EQ(scaled.pixel(0, 0), qRgb((2 * 45 + 105) / 3, 0, 0));
     EXPECT_EQ(scaled.pixel(1, 0), qRgb((105 + 2 * 165) / 3, 0, 0));
     // And three rows into two.
     QImage column(1, 3, QImage::Format_RGB32);
     for (int y = 0; y < 3; ++y) column.setPixel(0, y, qRgb(45 + 60 * y, 0, 0));
-    const QImage down = ui::RowScaler::scaled(column, {1, 2});
+    const QImage down = pictures::RowScaler::scaled(column, {1, 2});
     EXPECT_EQ(down.pixel(0, 0), qRgb((2 * 45 + 105) / 3, 0, 0));
     EXPECT_EQ(down.pixel(0, 1), qRgb((105 + 2 * 165) / 3, 0, 0));
     // A transparent pixel adds no colour.
     QImage halfClear(2, 1, QImage::Format_ARGB32);
     halfClear.setPixel(0, 0, qRgba(200, 0, 0, 255));
     halfClear.setPixel(1, 0, qRgba(0, 0, 200, 0));
-    const QImage blended = ui::RowScaler::scaled(halfClear, {1, 1});
+    const QImage blended = pictures::RowScaler::scaled(halfClear, {1, 1});
     ASSERT_EQ(blended.format(), QImage::Format_ARGB32_Premultiplied);
     EXPECT_EQ(blended.pixel(0, 0), qRgba(100, 0, 0, 128));
     // Pixels of a palette, made four bytes a band of rows at a time.
@@ -1434,12 +1435,12 @@ TEST_F(ImageTest, ScalingDownAveragesThePixelsEachCovers) {
         const uchar row[] = {0, 0, 1, 1};
         std::memcpy(indexed.scanLine(y), row, 4);
     }
-    const QImage fromIndexed = ui::RowScaler::scaled(indexed, {2, 65});
+    const QImage fromIndexed = pictures::RowScaler::scaled(indexed, {2, 65});
     ASSERT_EQ(fromIndexed.size(), QSize(2, 65));
     EXPECT_EQ(fromIndexed.pixel(0, 64), qRgb(255, 0, 0));
     EXPECT_EQ(fromIndexed.pixel(1, 64), qRgb(0, 0, 255));
     // It only scales down.
-    EXPECT_TRUE(ui::RowScaler::scaled(rows, {4, 1}).isNull());
+    EXPECT_TRUE(pictures::RowScaler::scaled(rows, {4, 1}).isNull());
 }
 
 // The weights of a side scaled down, of pixels, of blocks and of pairs, odd and even lengths,
@@ -1449,7 +1450,7 @@ TEST_F(ImageTest, ScalingDownAveragesThePixelsEachCovers) {
 // are in order and at most AreaWeights::kMostUnits, and the two of a pair weigh alike in every
 // result pixel at no unevenness and within it otherwise.
 TEST_F(ImageTest, AreaWeightsGiveEachResultPixelAllOfItsShareAndEachPixelItsPlace) {
-    using ui::AreaWeights;
+    using pictures::AreaWeights;
     // `uneven` below 0: weights not of pairs.
     const auto check = [](const AreaWeights& weights, int length, int step, int cells,
                           double uneven, const std::string& name) {
@@ -1589,7 +1590,7 @@ TEST_F(ImageTest, RowsAlikeScaleAsTheRowsTheyAre) {
     }
     const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8);
     for (const QImage& source : {picture, indexed}) {
-        EXPECT_TRUE(picturesMatch(ui::RowScaler::scaled(source, {2, 7}), expected,
+        EXPECT_TRUE(picturesMatch(pictures::RowScaler::scaled(source, {2, 7}), expected,
                                   PictureTolerance{.levels = 1}))
             << source.format();
     }
@@ -1597,18 +1598,18 @@ TEST_F(ImageTest, RowsAlikeScaleAsTheRowsTheyAre) {
     // Rows that repeat every 64, a band's length: the row after a band, alike the band's first
     // row and not the row above it, comes as itself.
     QImage periodic(3, 200, QImage::Format_RGB32);
-    ui::RowScaler rowByRow({3, 200}, {3, 9}, false);
+    pictures::RowScaler rowByRow({3, 200}, {3, 9}, false);
     for (int y = 0; y < 200; ++y) {
         for (int x = 0; x < 3; ++x) {
             periodic.setPixel(x, y, qRgb(y % 64 * 4, x * 60, 255 - y % 64 * 3));
         }
         rowByRow.addRow(reinterpret_cast<const QRgb*>(periodic.constScanLine(y)));
     }
-    EXPECT_TRUE(picturesMatch(ui::RowScaler::scaled(periodic, {3, 9}), rowByRow.result(),
+    EXPECT_TRUE(picturesMatch(pictures::RowScaler::scaled(periodic, {3, 9}), rowByRow.result(),
                               PictureTolerance{.levels = 0}));
 
     // Rows given with a count: fewer than one adds none, more than are left the rest.
-    ui::RowScaler scaler({1, 4}, {1, 2}, false);
+    pictures::RowScaler scaler({1, 4}, {1, 2}, false);
     const QRgb grey = qRgb(100, 100, 100), white = qRgb(250, 250, 250);
     scaler.addRow(&grey, -1);
     scaler.addRow(&grey, 0);
@@ -1636,8 +1637,8 @@ TEST_F(ImageTest, AGifWhoseFramesLieInAPartOfItsCanvasIsDecodedOnThatPart) {
     for (const bool transparent : {false, true}) {
         const QByteArray inPart = gifOf(canvas, frames, transparent);
         const QByteArray whole = gifOf(canvas, spanning, transparent);
-        ui::ImageReader partReader(inPart);
-        ui::ImageReader wholeReader(whole);
+        pictures::ImageReader partReader(inPart);
+        pictures::ImageReader wholeReader(whole);
         const QImage first = partReader.read();
         const QImage firstWhole = wholeReader.read();
         ASSERT_EQ(first.size(), bounded) << transparent;
@@ -1672,7 +1673,7 @@ TEST_F(ImageTest, AGifWhoseFramesLieInAPartOfItsCanvasIsDecodedOnThatPart) {
     // margin); a frame of no width whose codes hold no pixel draws nothing, and leaves the part
     // that of the others.
     const auto held = [](const QByteArray& bytes) {
-        ui::ImageReader reader(bytes);
+        pictures::ImageReader reader(bytes);
         EXPECT_FALSE(reader.read().isNull());
         return reader.decodingBytes();
     };
@@ -1710,7 +1711,7 @@ TEST_F(ImageTest, AGifPartKeepsAPixelAroundItsFramesAndTakesTheFillFromACornerTh
     for (const bool transparent : {false, true}) {
         const QColor fill = transparent ? QColor(0, 0, 0, 0) : QColor(Qt::blue);
         for (const auto& [frame, partAndPlaced, red, blue] : cases) {
-            ui::ImageReader reader(gifOf({3000, 3000}, {frame}, transparent));
+            pictures::ImageReader reader(gifOf({3000, 3000}, {frame}, transparent));
             const QImage read = reader.read();
             ASSERT_EQ(read.size(), QSize(2048, 2048));
             EXPECT_EQ(reader.decodingBytes(), partAndPlaced + kResult) << frame.x();
@@ -1726,7 +1727,7 @@ TEST_F(ImageTest, AGifPartKeepsAPixelAroundItsFramesAndTakesTheFillFromACornerTh
 // scaled to hold as much as the canvas, 400 pixels, has its canvas decoded whole and scaled.
 TEST_F(ImageTest, AGifPartThatHoldsAsMuchAsItsCanvasIsNotTaken) {
     const QByteArray gif = gifOf({20, 20}, {QRect(1, 5, 16, 13)});
-    ui::ImageReader reader(gif, 200);
+    pictures::ImageReader reader(gif, 200);
     const QImage read = reader.read();
     ASSERT_EQ(read.size(), QSize(14, 14));
     EXPECT_EQ(reader.decodingBytes(), 20 * 20 * 4 + 14 * 14 * 4);
@@ -1778,7 +1779,7 @@ TEST_F(ImageTest, AGifCutOffOrWithFramesPastItsCanvasIsDecodedOnThePartItsFrames
          [&](bool transparent) { return gifOf(canvas, {QRect(310, 10, 10, 10)}, transparent); }},
     };
     const std::int64_t partOfTheFrame = [&] {
-        ui::ImageReader reader(gifOf(canvas, {frame}), kBound);
+        pictures::ImageReader reader(gifOf(canvas, {frame}), kBound);
         EXPECT_FALSE(reader.read().isNull());
         return reader.decodingBytes();
     }();
@@ -1790,7 +1791,7 @@ TEST_F(ImageTest, AGifCutOffOrWithFramesPastItsCanvasIsDecodedOnThePartItsFrames
             ASSERT_FALSE(wholeFrames.empty()) << what;
             const QImage& whole = wholeFrames.front();
             ASSERT_EQ(whole.size(), canvas) << what;
-            ui::ImageReader reader(bytes, kBound);
+            pictures::ImageReader reader(bytes, kBound);
             const QImage read = reader.read();
             ASSERT_EQ(read.size(), bounded) << what;
             EXPECT_LT(reader.decodingBytes(), kWhole / 2) << what << transparent;
@@ -1803,7 +1804,7 @@ TEST_F(ImageTest, AGifCutOffOrWithFramesPastItsCanvasIsDecodedOnThePartItsFrames
     // The parts: the frame's, whatever lies off the canvas; the canvas's first pixel where
     // nothing lies on it.
     const auto held = [&](const QByteArray& bytes) {
-        ui::ImageReader reader(bytes, kBound);
+        pictures::ImageReader reader(bytes, kBound);
         EXPECT_FALSE(reader.read().isNull());
         return reader.decodingBytes();
     };
@@ -1940,7 +1941,7 @@ TEST_F(ImageTest, AGifFrameOfNoWidthOrHeightCostsThePixelsItsCodesDraw) {
     };
     for (const auto& [what, frames, part, placed] : cases) {
         const QByteArray gif = gifOfFrames(canvas, frames);
-        ui::ImageReader reader(gif, kBound);
+        pictures::ImageReader reader(gif, kBound);
         EXPECT_TRUE(looksAsDecodedWhole(gif, kBound, reader)) << what;
         EXPECT_EQ(reader.decodingBytes(),
                   part.width() * part.height() * 4 + placed.width() * placed.height() * 4 + kResult)
@@ -1977,7 +1978,7 @@ TEST_F(ImageTest, AGifFrameOfNoWidthOrHeightCostsThePixelsItsCodesDraw) {
     for (const auto& [what, codes, before, rows] : codeCases) {
         const QByteArray gif = gifOfFrames(
             canvas, {{QRect(101, 1001, 2, 1), std::nullopt, before, 0, 2, gifCodeData(2, codes)}});
-        ui::ImageReader reader(gif, kBound);
+        pictures::ImageReader reader(gif, kBound);
         EXPECT_TRUE(looksAsDecodedWhole(gif, kBound, reader)) << what;
         EXPECT_EQ(reader.decodingBytes(), 4 * (rows + 2) * 4 + 2 * (rows / 2 + 1) * 4 + kResult)
             << what;
@@ -1985,7 +1986,7 @@ TEST_F(ImageTest, AGifFrameOfNoWidthOrHeightCostsThePixelsItsCodesDraw) {
     // Codes of a size past what the decoder reads as the others (12 bits to start with): the
     // frame is taken to draw from its corner down to the canvas's bottom, whatever they give.
     {
-        ui::ImageReader reader(
+        pictures::ImageReader reader(
             gifOfFrames(canvas, {{QRect(101, 1001, 2, 2), std::nullopt, {}, 0, 12}}), kBound);
         EXPECT_FALSE(reader.read().isNull());
         EXPECT_EQ(reader.decodingBytes(), 4 * 3000 * 4 + 2 * 1500 * 4 + kResult);
@@ -2007,17 +2008,18 @@ TEST_F(ImageTest, AGifFrameOfNoWidthOrHeightCostsThePixelsItsCodesDraw) {
     ASSERT_EQ(offTheCanvas.size(), 63);
     ASSERT_EQ(drawingSeven.size(), 163);
     const QSize tall(162, 65412);
-    const QSize bounded = ui::ImageReader::boundedSize(tall, ui::ImageReader::kMaxPixels);
+    const QSize bounded =
+        pictures::ImageReader::boundedSize(tall, pictures::ImageReader::kMaxPixels);
     const std::int64_t result = std::int64_t(bounded.width()) * bounded.height() * 4;
     for (const auto& [gif, bytes] : {std::pair(offTheCanvas, 1 * 4 + 1 * 4 + result),
                                      std::pair(drawingSeven, 3 * 9 * 4 + 2 * 6 * 4 + result)}) {
-        ui::ImageReader reader(gif);
+        pictures::ImageReader reader(gif);
         const std::vector<QImage> whole = decodedWhole(gif);
         ASSERT_FALSE(whole.empty()) << gif.size();
         for (const QImage& frame : whole) {
             // Alike but along the column, which the part placed on whole pixels moves by less
             // than a pixel (4 pixels, by up to 71 levels).
-            EXPECT_TRUE(picturesMatch(reader.read(), ui::RowScaler::scaled(frame, bounded),
+            EXPECT_TRUE(picturesMatch(reader.read(), pictures::RowScaler::scaled(frame, bounded),
                                       PictureTolerance{.levels = 100, .differingPixels = 6}))
                 << gif.size();
         }
@@ -2069,14 +2071,14 @@ TEST_F(ImageTest, TheBlocksOfAGifAreReadAsTheDecoderReadsThem) {
         const QByteArray gif = gifOfFrames(canvas, frames);
         EXPECT_EQ(decodedWhole(gif).size(), 2u) << what;
         EXPECT_EQ(ui::ImageSource::createWithData(gif)->count(), 2u) << what;
-        ui::ImageReader reader(gif, kBound);
+        pictures::ImageReader reader(gif, kBound);
         EXPECT_TRUE(looksAsDecodedWhole(gif, kBound, reader)) << what;
         EXPECT_EQ(reader.decodingBytes(), kPartAndResult) << what;
     }
 }
 
 TEST_F(ImageTest, LargeDecodesTakeTurnsWithinTheBudgetAndSmallOnesNeverWait) {
-    using ui::DecodingBudget;
+    using pictures::DecodingBudget;
     constexpr std::int64_t kMB = 1024 * 1024;
     ASSERT_EQ(DecodingBudget::heldBytes(), 0);
 #ifdef HOUSING_GLIBC_ALLOCATOR
@@ -2147,7 +2149,7 @@ TEST_F(ImageTest, LargeDecodesTakeTurnsWithinTheBudgetAndSmallOnesNeverWait) {
 // A share that fills what the budget has left is given at once; one that does not fit waits,
 // and is given as soon as enough is given back beside the shares still held.
 TEST_F(ImageTest, AShareFitsTheBudgetToTheByteAndOneGivenBackLetsTheNextIn) {
-    using ui::DecodingBudget;
+    using pictures::DecodingBudget;
     constexpr std::int64_t kMB = 1024 * 1024;
     ASSERT_EQ(DecodingBudget::heldBytes(), 0);
     auto held = DecodingBudget::take(100 * kMB);
@@ -2172,7 +2174,7 @@ TEST_F(ImageTest, AShareFitsTheBudgetToTheByteAndOneGivenBackLetsTheNextIn) {
 // 60 MB asked for first, and the 8 MB shares asked for after it, which fit beside it but wait
 // their turn, are given theirs as it takes its own, however the threads' wake-ups fall.
 TEST_F(ImageTest, AShareTakenWakesTheNextInLineThatFits) {
-    using ui::DecodingBudget;
+    using pictures::DecodingBudget;
     constexpr std::int64_t kMB = 1024 * 1024;
     constexpr int kBehind = 4;
     ASSERT_EQ(DecodingBudget::heldBytes(), 0);
@@ -2200,7 +2202,7 @@ TEST_F(ImageTest, AShareTakenWakesTheNextInLineThatFits) {
 // it needs: the newer one is still there to be taken back. One kept while a decode waits for room
 // wakes it, and goes for it.
 TEST_F(ImageTest, KeptDecodersAreLetGoOfOldestFirstAndAsSoonAsADecodeWaitsForRoom) {
-    using ui::DecodingBudget;
+    using pictures::DecodingBudget;
     constexpr std::int64_t kMB = 1024 * 1024;
     ASSERT_EQ(DecodingBudget::heldBytes(), 0);
     const auto decoderOf = [](std::int64_t bytes) {
@@ -2237,7 +2239,7 @@ TEST_F(ImageTest, KeptDecodersAreLetGoOfOldestFirstAndAsSoonAsADecodeWaitsForRoo
 // nor change the allocator's rule; and a decode with no other beside it goes however many are
 // shown, since the rows may show them for as long as the app runs.
 TEST_F(ImageTest, PicturesOnShowAreCountedAndADecodeWaitsForTheRoomTheyLeave) {
-    using ui::DecodingBudget;
+    using pictures::DecodingBudget;
     constexpr std::int64_t kMB = 1024 * 1024;
     ASSERT_EQ(DecodingBudget::heldBytes(), 0);
     {

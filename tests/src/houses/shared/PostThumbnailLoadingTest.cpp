@@ -6,7 +6,7 @@
 #include "houses/shared/QXPostListCell.h"
 #include "platform/foundation/operation_queue.h"
 #include "platform/foundation/url_request.h"
-#include "platform/uikit/decoding_budget.h"
+#include "platform/pictures/decoding_budget.h"
 #include "platform/uikit/image.h"
 #include "platform/uikit/image_view.h"
 #include "ui/image/UIImageView+NetKit.h"
@@ -65,30 +65,30 @@ TEST_F(PostThumbnailLoadingTest, TheLoadingPictureStaysUntilThePostsPictureComes
 
 TEST_F(PostThumbnailLoadingTest, WhatARowShowsIsCountedInTheBudgetUntilTheRowGoes) {
     // What other rows of the process hold, if any.
-    const std::int64_t before = ui::DecodingBudget::heldBytes();
+    const std::int64_t before = pictures::DecodingBudget::heldBytes();
     server().setFault({.prefix = "/img/posts/", .picture = QSize(3000, 2000)});
     show(pictureURL("posts/1.jpg"));
     ASSERT_TRUE(runMainLoopUntil([&] { return shown() == cached(pictureURL("posts/1.jpg")); }));
     EXPECT_EQ(shown()->pixels().size(), QSize(138, 92)) << "a wide photo covers the view";
-    EXPECT_EQ(ui::DecodingBudget::heldBytes() - before, 138 * 92 * 4);
+    EXPECT_EQ(pictures::DecodingBudget::heldBytes() - before, 138 * 92 * 4);
 
     // Given another post, the row counts that one's picture alone; the loading picture and the
     // failure picture are the app's own, and not counted.
     queue().setSuspended(true);
     show(pictureURL("posts/2.jpg"));
-    EXPECT_EQ(ui::DecodingBudget::heldBytes(), before);
+    EXPECT_EQ(pictures::DecodingBudget::heldBytes(), before);
     queue().setSuspended(false);
     ASSERT_TRUE(runMainLoopUntil([&] { return shown() == cached(pictureURL("posts/2.jpg")); }));
-    EXPECT_EQ(ui::DecodingBudget::heldBytes() - before, 138 * 92 * 4);
+    EXPECT_EQ(pictures::DecodingBudget::heldBytes() - before, 138 * 92 * 4);
     show(QString());
-    EXPECT_EQ(ui::DecodingBudget::heldBytes(), before);
+    EXPECT_EQ(pictures::DecodingBudget::heldBytes(), before);
 
     // A picture from the cache is counted as one that came, and given back as the row goes.
     show(pictureURL("posts/1.jpg"));
     EXPECT_EQ(shown(), cached(pictureURL("posts/1.jpg")));
-    EXPECT_EQ(ui::DecodingBudget::heldBytes() - before, 138 * 92 * 4);
+    EXPECT_EQ(pictures::DecodingBudget::heldBytes() - before, 138 * 92 * 4);
     cell_.reset();
-    EXPECT_EQ(ui::DecodingBudget::heldBytes(), before);
+    EXPECT_EQ(pictures::DecodingBudget::heldBytes(), before);
 }
 
 TEST_F(PostThumbnailLoadingTest, APictureShownLargerElsewhereIsNotTheRowsSmallOne) {

@@ -4,8 +4,8 @@
 #include "net/transport/NKPropertyListRequestOperation.h"
 #include "net/transport/NKXMLRequestOperation.h"
 
+#include "platform/pictures/decoding_budget.h"
 #include "platform/uikit/application.h"
-#include "platform/uikit/decoding_budget.h"
 
 #include "Gate.h"
 #include "HangWait.h"
@@ -37,7 +37,8 @@ bool waitOffTheMainLoop(const std::function<bool()>& done) {
 class HeldBudget {
 public:
     HeldBudget()
-        : share_(ui::DecodingBudget::take(ui::DecodingBudget::kBytes)), watchdog_([this] {
+        : share_(pictures::DecodingBudget::take(pictures::DecodingBudget::kBytes)),
+          watchdog_([this] {
               std::unique_lock lock(mutex_);
               ranOut_ = !changed_.wait_for(lock, kHangWait, [this] { return givenBack_; });
               share_ = {};
@@ -66,7 +67,7 @@ private:
     std::condition_variable changed_;
     bool givenBack_ = false;
     bool ranOut_ = false;
-    ui::DecodingBudget::Share share_;
+    pictures::DecodingBudget::Share share_;
     std::thread watchdog_;
 };
 
@@ -276,7 +277,7 @@ TEST_F(NKTypedRequestOperationTest, WhileAnImageWaitsForItsShareItsCancelAndOthe
     large->setDownloadProgressBlock([&](quint64, qint64, qint64) { ++largeReports; });
     large->start();
     // Its decode waits for its share, the reports of its bytes still on the main queue.
-    ASSERT_TRUE(waitOffTheMainLoop([] { return ui::DecodingBudget::waitingCount() == 1; }));
+    ASSERT_TRUE(waitOffTheMainLoop([] { return pictures::DecodingBudget::waitingCount() == 1; }));
 
     auto small = std::make_shared<NKImageRequestOperation>(request("/img/test/red.png"));
     const auto smallOutcome = Outcome::of(*small);
@@ -305,7 +306,7 @@ TEST_F(NKTypedRequestOperationTest, AnImageIsDecodedOnceForEveryReaderAndRescale
     auto operation = std::make_shared<CountingImageOperation>(request("/img/posts/1.jpg"));
     const auto outcome = Outcome::of(*operation);
     operation->start();
-    ASSERT_TRUE(waitOffTheMainLoop([] { return ui::DecodingBudget::waitingCount() == 1; }));
+    ASSERT_TRUE(waitOffTheMainLoop([] { return pictures::DecodingBudget::waitingCount() == 1; }));
     // Readers that come while the completion's decode waits for its share.
     constexpr int kReaders = 3;
     std::atomic<int> reading{0};
@@ -388,7 +389,8 @@ TEST(ProcessEndChild, LeavesAnImageDecodeWaitingForItsShare) {
     // The whole budget, given back once the statics have gone; or, when something of the exit
     // waits for the decode, once the wait for a hang runs out.
     holdWorkPastTheStatics();
-    std::thread([share = ui::DecodingBudget::take(ui::DecodingBudget::kBytes)]() mutable {
+    std::thread([share =
+                     pictures::DecodingBudget::take(pictures::DecodingBudget::kBytes)]() mutable {
         if (!passOnceTheStaticsHaveGone()) endLogLine("the exit waited for the decode");
         share = {};
     }).detach();
@@ -398,7 +400,7 @@ TEST(ProcessEndChild, LeavesAnImageDecodeWaitingForItsShare) {
         [](const auto&, const QVariant&) { endLogLine("the success block ran"); },
         [](const auto&, const ns::Error&) { endLogLine("the failure block ran"); });
     operation->start();
-    ASSERT_TRUE(waitOffTheMainLoop([] { return ui::DecodingBudget::waitingCount() == 1; }));
+    ASSERT_TRUE(waitOffTheMainLoop([] { return pictures::DecodingBudget::waitingCount() == 1; }));
     static StaticsSentinel sentinel;
     endTheWaitAtItsLimit();
 }
