@@ -8,6 +8,8 @@
 //  - the process's peak resident memory while 8 decodes of the hostile file run at once (whole),
 //    in a process of its own, which is to stay under 400 MB.
 //   pictures_doors_bench [TEXT]    the doors whose format or structure holds TEXT (all without)
+//   pictures_doors_bench --write FOLDER [TEXT]   writes their files there instead, hostile and
+//                                  twin at each size, to weigh them with another build
 // A row ends in "ok" or in what it is over.
 #include "bench/support/doors/door.h"
 
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <time.h>
@@ -113,11 +116,15 @@ int main(int argc, char** argv) {
         const Door& door = doors.at(std::size_t(arguments[2].toInt()));
         return printPeakOfEightAtOnce(door.hostile(arguments[3].toLongLong()));
     }
-    const QString only = arguments.value(1);
-    std::printf(
-        "| format | structure | bound | enforced by | size | hostile whole / 16 px (ms) | "
-        "twin whole / 16 px (ms) | peak of 8 at once (MB) | |\n"
-        "|---|---|---|---|---|---|---|---|---|\n");
+    const bool writing = arguments.value(1) == QLatin1String("--write");
+    const QString folder = writing ? arguments.value(2) : QString();
+    const QString only = arguments.value(writing ? 3 : 1);
+    if (!writing) {
+        std::printf(
+            "| format | structure | bound | enforced by | size | hostile whole / 16 px (ms) | "
+            "twin whole / 16 px (ms) | peak of 8 at once (MB) | |\n"
+            "|---|---|---|---|---|---|---|---|---|\n");
+    }
     for (std::size_t index = 0; index < doors.size(); ++index) {
         const Door& door = doors[index];
         if (!only.isEmpty() && !QString::fromUtf8(door.format).contains(only) &&
@@ -127,6 +134,21 @@ int main(int argc, char** argv) {
         for (const qsizetype size : kSizes) {
             const QByteArray hostile = door.hostile(size);
             const QByteArray twin = door.twin(hostile);
+            if (writing) {
+                const QString name = QStringLiteral("%1/%2-%3-%4k")
+                                         .arg(folder, QString::fromUtf8(door.format).toLower())
+                                         .arg(index)
+                                         .arg(size / 1024);
+                for (const auto& [file, bytes] :
+                     {std::pair(name + ".hostile", hostile), std::pair(name + ".twin", twin)}) {
+                    QFile out(file);
+                    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+                        std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+                        return 1;
+                    }
+                }
+                continue;
+            }
             const double hostileWhole = decodeMilliseconds(hostile, QSize());
             const double hostileThumbnail = decodeMilliseconds(hostile, QSize(16, 16));
             const double twinWhole = decodeMilliseconds(twin, QSize());

@@ -6,6 +6,7 @@
 #include "platform/pictures/gif/gif_frame_reach.h"
 #include "platform/pictures/jpeg/jpeg_eighth.h"
 #include "platform/pictures/jpeg/jpeg_scans.h"
+#include "platform/pictures/jpeg/jpeg_segments.h"
 #include "platform/pictures/picture_format.h"
 #include "platform/pictures/png/png_chunks.h"
 #include "platform/pictures/png/sampled_png.h"
@@ -84,7 +85,7 @@ ImageReader::ImageReader(const QByteArray& data, std::int64_t maxPixels)
     : ImageReader(data, QSize(), maxPixels) {}
 
 ImageReader::ImageReader(const QByteArray& data, QSize covered, std::int64_t maxPixels)
-    : data_(PngChunks::wholeChunks(data)),
+    : data_(JpegSegments::kept(PngChunks::wholeChunks(data))),
       maxPixels_(std::max<std::int64_t>(1, maxPixels)),
       covered_(covered) {
     static std::once_flag limited;
