@@ -20,8 +20,9 @@
 // allows and within it.
 //
 // The road reads the bytes as they come, bounded on its own; libpng's whole decode, the
-// reference, reads the bytes the app decodes (PngChunks::wholeChunks: a chunk that claims more
-// bytes than the file has left out), as it would otherwise allocate what such a chunk claims.
+// reference, reads the bytes the app decodes (PngChunks::kept: ancillary chunks and a chunk that
+// claims more bytes than the file has left out), as it would otherwise allocate what such a
+// chunk claims.
 #include "platform/pictures/png/sampled_png.h"
 #include "platform/pictures/image_reader.h"
 #include "platform/pictures/png/png_chunks.h"
@@ -483,7 +484,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         checkReader(png, bound, *full, sampled);
     }
 
-    const std::optional<Whole> whole = decodedWhole(pictures::PngChunks::wholeChunks(png));
+    const std::optional<Whole> whole = decodedWhole(pictures::PngChunks::kept(png));
     if (!whole) return 0;
     check(!sampled.isNull(), "nothing from a picture that libpng decodes whole");
     // The header's interlace method, which libpng read.

@@ -64,8 +64,18 @@ std::chrono::nanoseconds DecodeScope::allowanceFor(std::int64_t pixels) {
            (kBaseAllowance + kAllowancePerPixel * std::max<std::int64_t>(0, pixels));
 }
 
-DecodeScope::DecodeScope(std::chrono::nanoseconds allowance)
-    : startedAt_(threadTime()), allowance_(allowance), outer_(tCurrent) {
+std::int64_t DecodeScope::memoryFor(std::int64_t decodingBytes, std::int64_t dataBytes) {
+    return kBaseMemory + 2 * std::max<std::int64_t>(0, decodingBytes) +
+           2 * std::max<std::int64_t>(0, dataBytes);
+}
+
+DecodeScope::DecodeScope(std::chrono::nanoseconds allowance, std::int64_t memory,
+                         std::int64_t inflated)
+    : meter_(std::in_place, memory),
+      inflateMeter_(inflated),
+      startedAt_(threadTime()),
+      allowance_(allowance),
+      outer_(tCurrent) {
     static std::once_flag installed;
     std::call_once(installed,
                    [] { gPreviousHandler = qInstallMessageHandler(keepDecodersWarnings); });
@@ -73,6 +83,7 @@ DecodeScope::DecodeScope(std::chrono::nanoseconds allowance)
 }
 
 DecodeScope::~DecodeScope() {
+    meter_.reset();
     tCurrent = outer_;
     if (warnings_ == 0) return;
     if (outer_ != nullptr) {
@@ -94,7 +105,10 @@ bool DecodeScope::spent() {
     const std::chrono::nanoseconds now = threadTime();
     bool spent = false;
     for (DecodeScope* scope = tCurrent; scope != nullptr; scope = scope->outer_) {
-        if (!scope->spent_ && now - scope->startedAt_ >= scope->allowance_) scope->spent_ = true;
+        if (!scope->spent_ &&
+            (now - scope->startedAt_ >= scope->allowance_ || scope->meter_->refused())) {
+            scope->spent_ = true;
+        }
         spent = spent || scope->spent_;
     }
     return spent;

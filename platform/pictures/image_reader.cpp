@@ -12,6 +12,7 @@
 #include "platform/pictures/png/sampled_png.h"
 #include "platform/pictures/scaling/row_scaler.h"
 #include "platform/pictures/webp/scaled_webp.h"
+#include "platform/pictures/webp/webp_header.h"
 
 #include <QPainter>
 #include <QtEndian>
@@ -65,18 +66,16 @@ QByteArray firstPngOfIcon(const QByteArray& icon) {
     return bytes.startsWith(QByteArrayView("\x89PNG\r\n\x1a\n", 8)) ? bytes : QByteArray();
 }
 
-// The size and the layout that the PNG decoder tells from the header of an icon file's first
-// picture where it is a PNG; nothing for other formats, nor for an icon's BMP.
-std::optional<std::pair<QSize, QImage::Format>> iconPngHeader(const QByteArray& format,
-                                                              const QByteArray& data) {
-    if (format != "ico" && format != "cur") return std::nullopt;
-    QByteArray png = firstPngOfIcon(data);
-    if (png.isEmpty()) return std::nullopt;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    reader.setAutoDetectImageFormat(false);
-    return std::pair(reader.size(), reader.imageFormat());
+// An icon file of one picture: the first of `icon`, the PNG `png` (its chunks as the decoders are
+// to read them). The icon decoder reads only that one.
+QByteArray iconOfOnePng(const QByteArray& icon, const QByteArray& png) {
+    constexpr int kEntryAt = 6;
+    constexpr int kEntryBytes = 16;
+    QByteArray one = icon.left(kEntryAt + kEntryBytes).leftJustified(kEntryAt + kEntryBytes, '\0');
+    qToLittleEndian<quint16>(1, one.data() + 4);
+    qToLittleEndian<quint32>(quint32(png.size()), one.data() + kEntryAt + 8);
+    qToLittleEndian<quint32>(quint32(one.size()), one.data() + kEntryAt + 12);
+    return one + png;
 }
 
 }  // namespace
@@ -85,7 +84,7 @@ ImageReader::ImageReader(const QByteArray& data, std::int64_t maxPixels)
     : ImageReader(data, QSize(), maxPixels) {}
 
 ImageReader::ImageReader(const QByteArray& data, QSize covered, std::int64_t maxPixels)
-    : data_(JpegSegments::kept(PngChunks::wholeChunks(data))),
+    : data_(JpegSegments::kept(PngChunks::kept(data))),
       maxPixels_(std::max<std::int64_t>(1, maxPixels)),
       covered_(covered) {
     static std::once_flag limited;
@@ -93,7 +92,13 @@ ImageReader::ImageReader(const QByteArray& data, QSize covered, std::int64_t max
     // The format the bytes begin as chooses the decoder, and only it: bytes of another format
     // reach none, and read as bytes that are no picture.
     reader_.setAutoDetectImageFormat(false);
-    reader_.setFormat(PictureFormat::of(data_));
+    const QByteArray format = PictureFormat::of(data_);
+    reader_.setFormat(format);
+    // An icon's PNG goes to its decoder with the chunks a PNG's decoder reads, alone.
+    if (format == "ico" || format == "cur") {
+        iconPng_ = PngChunks::kept(firstPngOfIcon(data_));
+        if (!iconPng_.isEmpty()) data_ = iconOfOnePng(data_, iconPng_);
+    }
     decodeFrom(data_);
     reader_.setAutoTransform(false);
 }
@@ -108,18 +113,18 @@ void ImageReader::decodeFrom(const QByteArray& bytes) {
 }
 
 bool ImageReader::canRead() {
-    const DecodeScope scope(DecodeScope::allowanceFor(0));
+    const DecodeScope scope = headerScope();
     return reader_.canRead() && !DecodeScope::spent();
 }
 
 QImageIOHandler::Transformations ImageReader::transformation() const {
-    const DecodeScope scope(DecodeScope::allowanceFor(0));
+    const DecodeScope scope = headerScope();
     const QImageIOHandler::Transformations transformation = reader_.transformation();
     return DecodeScope::spent() ? QImageIOHandler::TransformationNone : transformation;
 }
 
 QSize ImageReader::size() const {
-    const DecodeScope scope(DecodeScope::allowanceFor(0));
+    const DecodeScope scope = headerScope();
     // The GIF decoder tells the size of the first frame, which may be a corner of the canvas.
     if (reader_.format() == "gif" && data_.size() >= 10) {
         const auto word = [&](int at) {
@@ -128,7 +133,11 @@ QSize ImageReader::size() const {
         const QSize canvas(word(6), word(8));
         if (!canvas.isEmpty()) return canvas;
     }
-    if (const auto png = iconPngHeader(reader_.format(), data_)) return png->first;
+    if (const auto png = iconPngHeader()) return png->first;
+    if (reader_.format() == "webp") {
+        const auto header = WebpHeader::read(data_);
+        return header && !DecodeScope::spent() ? header->size : QSize();
+    }
     QSize size = reader_.size();
     if (DecodeScope::spent()) return {};
     // A BMP whose rows are stored from the top down tells a negative height: its decoder
@@ -137,9 +146,29 @@ QSize ImageReader::size() const {
     return size;
 }
 
+std::optional<std::pair<QSize, QImage::Format>> ImageReader::iconPngHeader() const {
+    if (iconPng_.isEmpty()) return std::nullopt;
+    if (!iconPngHeader_) {
+        const DecodeScope scope = headerScope();
+        QBuffer buffer;
+        buffer.setData(iconPng_);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "png");
+        reader.setAutoDetectImageFormat(false);
+        iconPngHeader_ = std::pair(reader.size(), reader.imageFormat());
+        if (DecodeScope::spent()) iconPngHeader_ = std::pair(QSize(), QImage::Format_Invalid);
+    }
+    return iconPngHeader_;
+}
+
 QImage::Format ImageReader::decodedFormat() const {
-    if (const auto png = iconPngHeader(reader_.format(), data_)) return png->second;
-    const DecodeScope scope(DecodeScope::allowanceFor(0));
+    if (const auto png = iconPngHeader()) return png->second;
+    if (reader_.format() == "webp") {
+        const auto header = WebpHeader::read(data_);
+        return header && (header->alpha || header->animation) ? QImage::Format_ARGB32
+                                                              : QImage::Format_RGB32;
+    }
+    const DecodeScope scope = headerScope();
     return reader_.imageFormat();
 }
 
@@ -211,9 +240,14 @@ void ImageReader::takeShare() {
         decodingBytes_ = pixelsOf(full) * std::max(4, decodedBits / 8) + (scaled ? result : 0);
     }
     // What the decoder holds beside the rows it makes, however small the picture it makes:
-    // a thumbnail of a progressive photo takes a share of the budget for it, and a lossless
-    // WebP's does for the whole picture that libwebp keeps.
-    decodingBytes_ += coefficients + (webp ? ScaledWebp::bytesHeldBeside(data_) : 0);
+    // a thumbnail of a progressive photo takes a share of the budget for it, a lossless
+    // WebP's does for the whole picture that libwebp keeps, and an animated WebP's for the
+    // canvas its decoder draws each frame on, beside the copy it gives.
+    const auto webpHeader = webp ? WebpHeader::read(data_) : std::nullopt;
+    const std::int64_t heldBeside = !webpHeader             ? 0
+                                    : webpHeader->animation ? bytesOf(full)
+                                                            : ScaledWebp::bytesHeldBeside(data_);
+    decodingBytes_ += coefficients + heldBeside;
     share_ = DecodingBudget::take(decodingBytes_);
     if (reader_.format() == "gif") fillGifCanvasWithItsBackground();
 }
@@ -367,10 +401,31 @@ QImage ImageReader::readLast() {
     return drawingPixels(std::move(image));
 }
 
+DecodeScope ImageReader::headerScope() const {
+    return DecodeScope(DecodeScope::allowanceFor(0), DecodeScope::memoryFor(0, data_.size()),
+                       DecodeScope::kBaseInflated);
+}
+
+DecodeScope ImageReader::decodeScope() const {
+    // A PNG inflates its rows, as its header declares them, and no more; the other formats no
+    // more than the widest samples of their pixels (four of 32 bits).
+    const QByteArray& png = iconPng_.isEmpty() ? data_ : iconPng_;
+    const std::int64_t rows = PngChunks::inflatedBytes(png);
+    return DecodeScope(DecodeScope::allowanceFor(declaredPixels_),
+                       DecodeScope::memoryFor(decodingBytes_, data_.size()),
+                       DecodeScope::kBaseInflated + (rows >= 0 ? rows : declaredPixels_ * 16));
+}
+
 QImage ImageReader::readBounded() {
     if (!started_) takeShare();
-    const DecodeScope scope(DecodeScope::allowanceFor(declaredPixels_));
-    QImage image = road_ == Road::GifPart ? readGifPart() : readDecoded();
+    const DecodeScope scope = decodeScope();
+    QImage image;
+    try {
+        image = road_ == Road::GifPart ? readGifPart() : readDecoded();
+    } catch (const std::bad_alloc&) {
+        // Refused by the decode's allowance of memory, in code that reports it so.
+        return {};
+    }
     // A decode stopped past its allowance gives nothing, not the part it reached.
     if (DecodeScope::spent()) return {};
     if (road_ == Road::WholeThenScaled && !image.isNull() && image.size() != boundedSize_) {
@@ -394,8 +449,12 @@ QImage ImageReader::readBounded() {
 
 bool ImageReader::skip() {
     if (!started_) takeShare();
-    const DecodeScope scope(DecodeScope::allowanceFor(declaredPixels_));
-    return !readDecoded().isNull() && !DecodeScope::spent();
+    const DecodeScope scope = decodeScope();
+    try {
+        return !readDecoded().isNull() && !DecodeScope::spent();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 QSize ImageReader::boundedSize(QSize size, std::int64_t maxPixels) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pictures/decode_scope.h"
 #include "platform/pictures/decoding_budget.h"
 #include "platform/pictures/metered_buffer.h"
 
@@ -10,6 +11,8 @@
 #include <QSize>
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace pictures {
 
@@ -134,8 +137,14 @@ private:
 
     void decodeFrom(const QByteArray& bytes);
     void takeShare();
+    // The bounds of reading a header (what any picture may spend), and of decoding this one.
+    [[nodiscard]] DecodeScope headerScope() const;
+    [[nodiscard]] DecodeScope decodeScope() const;
     // The layout the decoder tells it decodes the picture to (a PNG's in an icon file).
     [[nodiscard]] QImage::Format decodedFormat() const;
+    // The size and layout the PNG decoder tells from the header of an icon's PNG, read once;
+    // nothing for other pictures, nor for an icon's BMP.
+    [[nodiscard]] std::optional<std::pair<QSize, QImage::Format>> iconPngHeader() const;
     // Has the decoder fill a GIF's canvas with its background colour where the first frame has a
     // colour table of its own.
     void fillGifCanvasWithItsBackground();
@@ -151,10 +160,14 @@ private:
     // Declared first, so that it is given back once the decoder below has let go of its
     // buffers.
     DecodingBudget::Share share_;
-    // The bytes read: as given, or a PNG's whole chunks and an end (PngChunks::wholeChunks), or a
+    // The bytes read: as given, or a PNG's chunks that make its picture (PngChunks::kept), or an
+    // icon of its first picture where that is such a PNG, or a
     // JPEG without the segments the app does not read (JpegSegments), or
     // from the first read a GIF's frames cut after their last pixel that can land (GifCodeTrim).
     QByteArray data_;
+    // An icon's first picture where it is a PNG, as its decoder reads it, and its header.
+    QByteArray iconPng_;
+    mutable std::optional<std::pair<QSize, QImage::Format>> iconPngHeader_;
     // The bytes the decoder reads: `data_`, or the GIF of the part of its canvas.
     MeteredBuffer buffer_;
     QImageReader reader_;

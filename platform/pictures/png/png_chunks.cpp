@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace pictures {
 
 namespace {
@@ -31,17 +33,63 @@ qsizetype forEachChunk(const QByteArray& data, Visit visit) {
 
 }  // namespace
 
-QByteArray PngChunks::wholeChunks(const QByteArray& data) {
+QByteArray PngChunks::kept(const QByteArray& data) {
+    QByteArray kept;
+    bool leftOut = false;
     bool asTheyCome = false;
+    qsizetype keptTo = kSignature.size();
     const qsizetype end = forEachChunk(data, [&](QByteArrayView type, quint32 length, bool whole) {
         // The decoders stop at the end chunk, whole or not, and read the picture data as it
         // comes. A picture data chunk that holds none (which encoders may write last) has none
         // cut off: where the bytes end in it, it goes as any other cut chunk does.
         asTheyCome = type == "IEND" || (!whole && type == "IDAT" && length > 0);
-        return !asTheyCome;
+        if (asTheyCome || !whole) return false;
+        const qsizetype at = qsizetype(type.data() - data.constData()) - 4;
+        // A chunk whose type begins in lower case is ancillary: a decoder may go past it. One
+        // whose type is not four letters is no chunk, and goes to the decoders, which refuse it.
+        const bool letters = std::all_of(type.begin(), type.end(), [](char letter) {
+            return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+        });
+        const bool ancillary = letters && (type[0] & 0x20) != 0 && type != "tRNS";
+        if (ancillary) {
+            if (!leftOut) kept = data.left(at);
+            leftOut = true;
+        } else if (leftOut) {
+            kept.append(data.constData() + at, 12 + qsizetype(length));
+        }
+        keptTo = at + 12 + qsizetype(length);
+        return true;
     });
-    if (end < 0 || asTheyCome) return data;
-    return data.left(end).append(kEnd);
+    if (end < 0) return data;
+    if (asTheyCome) return leftOut ? kept.append(data.constData() + end, data.size() - end) : data;
+    return (leftOut ? kept : data.left(keptTo)).append(kEnd);
+}
+
+std::int64_t PngChunks::inflatedBytes(const QByteArray& data) {
+    // The header chunk comes first: width, height, bit depth, colour type, compression, filter
+    // and interlace method.
+    if (data.size() < 29 || !data.startsWith(kSignature) || data.mid(12, 4) != "IHDR") return -1;
+    const std::int64_t width = qFromBigEndian<quint32>(data.constData() + 16);
+    const std::int64_t height = qFromBigEndian<quint32>(data.constData() + 20);
+    const int depth = quint8(data[24]);
+    constexpr int kSamples[] = {1, 0, 3, 1, 2, 0, 4};
+    const int colourType = quint8(data[25]);
+    const int samples = colourType < 7 ? kSamples[colourType] : 0;
+    const auto rowsBytes = [&](std::int64_t across, std::int64_t down) -> std::int64_t {
+        if (across <= 0 || down <= 0) return 0;
+        return down * (1 + (across * samples * depth + 7) / 8);
+    };
+    if (data[28] != 1) return rowsBytes(width, height);
+    // The seven passes of an interlaced picture: where each starts and how far apart its pixels
+    // lie, across and down.
+    constexpr int kStarts[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+    constexpr int kSpacing[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+    std::int64_t bytes = 0;
+    for (int pass = 0; pass < 7; ++pass) {
+        bytes += rowsBytes((width - kStarts[pass][0] + kSpacing[pass][0] - 1) / kSpacing[pass][0],
+                           (height - kStarts[pass][1] + kSpacing[pass][1] - 1) / kSpacing[pass][1]);
+    }
+    return bytes;
 }
 
 bool PngChunks::isWideRgbWithTransparentColour(const QByteArray& data) {

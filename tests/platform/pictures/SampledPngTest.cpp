@@ -1285,9 +1285,9 @@ TEST_F(SampledPngTest, APictureCutOffInAnEmptyIdatAfterItsDataShowsOnEveryRoad) 
 }
 
 // The shapes of honest files are read as they come: text chunks of a megabyte before and after
-// the picture data, and bytes after the end chunk, pass untouched; and a file cut off in its
-// picture data (a download under way) shows on every road what its decoder makes of the
-// bytes that came, as it did: an interlaced picture's first passes sampled, nothing whole.
+// the picture data are left out, and bytes after the end chunk pass untouched; and a file cut
+// off in its picture data (a download under way) shows on every road what its decoder makes of
+// the bytes that came, as it did: an interlaced picture's first passes sampled, nothing whole.
 TEST_F(SampledPngTest, HonestChunksAndAFileCutOffInItsPictureDataDecodeAsTheyCome) {
     const QByteArray large(1 << 20, 'x');
     for (const QByteArray& honest : squarePictures()) {
@@ -1298,9 +1298,9 @@ TEST_F(SampledPngTest, HonestChunksAndAFileCutOffInItsPictureDataDecodeAsTheyCom
             pngChunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(large).mid(4)) +
             honest.right(kEndChunk);
         const QByteArray trailing = honest + chunkHeadAnd("tEXt", 1'313'279'242u, "x");
-        for (const QByteArray& bytes : {honest, withLargeTexts, trailing}) {
-            EXPECT_EQ(pictures::PngChunks::wholeChunks(bytes), bytes) << bytes.size() << " bytes";
-        }
+        EXPECT_EQ(pictures::PngChunks::kept(honest), honest);
+        EXPECT_EQ(pictures::PngChunks::kept(withLargeTexts), honest);
+        EXPECT_EQ(pictures::PngChunks::kept(trailing), trailing);
         for (const std::int64_t bound : kSquareRoads) {
             const auto expected = Image::imageWithData(honest, 1, bound);
             ASSERT_TRUE(expected);

@@ -18,6 +18,7 @@
 #include "platform/uikit/renderer.h"
 #include "standin/FlatJpeg.h"
 #include "standin/FlatPicture.h"
+#include "standin/WebpWriter.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -1102,35 +1103,6 @@ TEST_F(ImageTest, APngReadEveryFewPixelsIsGonePastAsItIsRead) {
     EXPECT_FALSE(cut.skip());
 }
 
-// An animated WebP on a canvas of `canvas` whose frames are the lossless WebPs `frames`, each at
-// the canvas's corner: its extended header saying so, the animation's header, and a frame chunk
-// around each picture's own chunk.
-QByteArray animatedWebp(QSize canvas, const std::vector<QByteArray>& frames) {
-    const auto chunk = [](const char* type, QByteArray data) {
-        QByteArray length(4, '\0');
-        qToLittleEndian(quint32(data.size()), length.data());
-        if (data.size() % 2 == 1) data.append('\0');
-        return QByteArray(type, 4) + length + data;
-    };
-    const auto threeBytes = [](int value) {
-        return QByteArray(1, char(value & 0xff)) + char(value >> 8 & 0xff) + char(value >> 16);
-    };
-    QByteArray body =
-        "WEBP" + chunk("VP8X", QByteArray("\x02\0\0\0", 4) + threeBytes(canvas.width() - 1) +
-                                   threeBytes(canvas.height() - 1));
-    body += chunk("ANIM", QByteArray(6, '\0'));
-    for (const QByteArray& frame : frames) {
-        const QSize size = pictures::ImageReader(frame).size();
-        // Its place (halved), its size less one, 100 ms, drawn over what was there.
-        body += chunk("ANMF", threeBytes(0) + threeBytes(0) + threeBytes(size.width() - 1) +
-                                  threeBytes(size.height() - 1) + threeBytes(100) + '\0' +
-                                  frame.mid(12));
-    }
-    QByteArray length(4, '\0');
-    qToLittleEndian(quint32(body.size()), length.data());
-    return "RIFF" + length + body;
-}
-
 // A picture of smooth shading, as a photo's sky, its alpha falling across it where `alpha`;
 // every third column nearly transparent red where `stripes`, which must not tint its
 // neighbours when they are averaged.
@@ -1215,7 +1187,8 @@ TEST_F(ImageTest, AnAnimatedWebpPastTheBoundIsDecodedWholeThenScaled) {
     red.fill(Qt::red);
     QImage blue = red;
     blue.fill(Qt::blue);
-    const QByteArray animated = animatedWebp({64, 48}, {webpOf(red, true), webpOf(blue, true)});
+    const QByteArray animated =
+        standin::WebpWriter::animation({64, 48}, {webpOf(red, true), webpOf(blue, true)});
     EXPECT_FALSE(pictures::ScaledWebp::isStill(animated));
     EXPECT_EQ(pictures::ScaledWebp::bytesHeldBeside(animated), 0);
     pictures::ImageReader reader(animated, 16 * 12);
@@ -1223,7 +1196,8 @@ TEST_F(ImageTest, AnAnimatedWebpPastTheBoundIsDecodedWholeThenScaled) {
     ASSERT_EQ(first.size(), QSize(16, 12));
     EXPECT_EQ(first.pixel(8, 6), qRgb(255, 0, 0));
     EXPECT_EQ(reader.read().pixel(8, 6), qRgb(0, 0, 255));
-    EXPECT_EQ(reader.decodingBytes(), 64 * 48 * 4 + 16 * 12 * 4);
+    // The frame given and the canvas its decoder keeps beside it, and the picture scaled.
+    EXPECT_EQ(reader.decodingBytes(), 2 * 64 * 48 * 4 + 16 * 12 * 4);
 }
 
 // A picture decoded whole takes a share for the layout its decoder holds it in: a TIFF of 16
