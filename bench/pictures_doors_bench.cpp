@@ -56,15 +56,33 @@ double threadMilliseconds() {
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// The least processor time of a few decodes of `bytes` within `covered` (whole for none).
-double decodeMilliseconds(const QByteArray& bytes, QSize covered) {
+// What an animation's frames may hold decoded, as the app's animated images hold them
+// (src/ui/image): the frames after it are not read.
+constexpr qsizetype kLargestAnimationBytes = 64 * 1024 * 1024;
+
+// Decodes `bytes` within `covered` (whole for none): the first frame, or the frames of an
+// animation as the app holds them.
+void decode(const QByteArray& bytes, QSize covered, bool animation) {
+    pictures::ImageReader reader(bytes, covered);
+    if (!animation) {
+        (void)reader.read();
+        return;
+    }
+    std::vector<QImage> frames;
+    qsizetype held = 0;
+    for (QImage frame = reader.read(); !frame.isNull() && held <= kLargestAnimationBytes;
+         frame = reader.read()) {
+        held += frame.sizeInBytes();
+        frames.push_back(std::move(frame));
+    }
+}
+
+// The least processor time of a few decodes.
+double decodeMilliseconds(const QByteArray& bytes, QSize covered, bool animation) {
     double least = 1e12;
     for (int round = 0; round < 3; ++round) {
         const double start = threadMilliseconds();
-        {
-            pictures::ImageReader reader(bytes, covered);
-            (void)reader.read();
-        }
+        decode(bytes, covered, animation);
         const double spent = threadMilliseconds() - start;
         least = std::min(least, spent);
         // A slow decode is measured once: it is what the row shows.
@@ -83,15 +101,12 @@ double peakMegabytes() {
 }
 
 // In a process of its own: decodes `bytes` whole on 8 threads at once, and prints the peak.
-int printPeakOfEightAtOnce(const QByteArray& bytes) {
+int printPeakOfEightAtOnce(const QByteArray& bytes, bool animation) {
     std::vector<std::thread> decodes;
-    for (int decode = 0; decode < kAtOnce; ++decode) {
-        decodes.emplace_back([&bytes] {
-            pictures::ImageReader reader(bytes);
-            (void)reader.read();
-        });
+    for (int started = 0; started < kAtOnce; ++started) {
+        decodes.emplace_back([&bytes, animation] { decode(bytes, QSize(), animation); });
     }
-    for (std::thread& decode : decodes) decode.join();
+    for (std::thread& decoding : decodes) decoding.join();
     std::printf("%.0f\n", peakMegabytes());
     return 0;
 }
@@ -114,7 +129,7 @@ int main(int argc, char** argv) {
     const QStringList arguments = app.arguments();
     if (arguments.size() == 4 && arguments[1] == QLatin1String("--peak-of")) {
         const Door& door = doors.at(std::size_t(arguments[2].toInt()));
-        return printPeakOfEightAtOnce(door.hostile(arguments[3].toLongLong()));
+        return printPeakOfEightAtOnce(door.hostile(arguments[3].toLongLong()), door.animation);
     }
     const bool writing = arguments.value(1) == QLatin1String("--write");
     const QString folder = writing ? arguments.value(2) : QString();
@@ -149,10 +164,11 @@ int main(int argc, char** argv) {
                 }
                 continue;
             }
-            const double hostileWhole = decodeMilliseconds(hostile, QSize());
-            const double hostileThumbnail = decodeMilliseconds(hostile, QSize(16, 16));
-            const double twinWhole = decodeMilliseconds(twin, QSize());
-            const double twinThumbnail = decodeMilliseconds(twin, QSize(16, 16));
+            const double hostileWhole = decodeMilliseconds(hostile, QSize(), door.animation);
+            const double hostileThumbnail =
+                decodeMilliseconds(hostile, QSize(16, 16), door.animation);
+            const double twinWhole = decodeMilliseconds(twin, QSize(), door.animation);
+            const double twinThumbnail = decodeMilliseconds(twin, QSize(16, 16), door.animation);
             const double peak = peakOfEightAtOnce(int(index), size);
             QStringList over;
             if (hostileWhole - twinWhole > kMostMoreMilliseconds ||

@@ -24,6 +24,8 @@ struct Door {
     std::function<QByteArray(qsizetype bytes)> hostile;
     // An honest picture of the size, format and kind that `hostile` declares.
     std::function<QByteArray(const QByteArray& hostile)> twin;
+    // Whether a decode reads every frame, as an animation plays, rather than the first.
+    bool animation = false;
 };
 
 // The doors of each format, one file each in this folder.
