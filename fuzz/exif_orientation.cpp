@@ -1,6 +1,7 @@
 // The EXIF block of a photograph read for its orientation: any block inside an otherwise
 // sound JPEG gives one of the eight orientations and never a crash, and the photograph
 // still decodes with it.
+#include "fuzz/cpu_ceiling.h"
 #include "src/ui/image/UIImage+MultiFormat.h"
 
 #include "offscreen_gui.h"
@@ -37,6 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CpuCeiling ceiling("exif_orientation");
     // An APP1 segment holds at most 65533 bytes after its length.
     const qsizetype length = std::min<qsizetype>(static_cast<qsizetype>(size), 65527);
     const QByteArray payload =

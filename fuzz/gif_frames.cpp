@@ -2,6 +2,7 @@
 // frame properties and both animated images take any bytes without a crash; durations are
 // never below the floor, and every frame a source counts can be asked for. The frames cut after
 // their last pixel that can land draw as the whole codes do.
+#include "fuzz/cpu_ceiling.h"
 #include "platform/pictures/gif/gif_blocks.h"
 #include "platform/pictures/gif/gif_code_trim.h"
 #include "platform/pictures/image_reader.h"
@@ -68,6 +69,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CpuCeiling ceiling("gif_frames");
     // Every input is read as a GIF: the signature is given, the rest is the fuzzer's.
     QByteArray bytes("GIF89a");
     bytes.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));

@@ -3,6 +3,7 @@
 // bytes decoded within a bound of a few pixels, which takes the PNGs that the platform's
 // decoder holds whole (interlaced, grey, palette) to be read in blocks of a few pixels.
 #include "platform/uikit/image_source.h"
+#include "fuzz/cpu_ceiling.h"
 #include "platform/uikit/image.h"
 
 #include <QByteArray>
@@ -12,6 +13,7 @@
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CpuCeiling ceiling("image_source");
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     (void)ui::Image::imageWithData(bytes, 1, 4 * 4);
     const auto source = ui::ImageSource::createWithData(bytes);

@@ -7,6 +7,7 @@
 // so that a run costs what a thumbnail's read costs rather than the most a frame may declare,
 // which the image reader refuses.
 #include "platform/pictures/jpeg/jpeg_eighth.h"
+#include "fuzz/cpu_ceiling.h"
 #include "platform/pictures/image_reader.h"
 #include "platform/pictures/jpeg/jpeg_markers.h"
 #include "platform/pictures/jpeg/jpeg_scans.h"
@@ -44,6 +45,7 @@ QSize foldFrame(QByteArray& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CpuCeiling ceiling("jpeg_eighth");
     QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QSize frame = foldFrame(bytes);
     const pictures::JpegScans scans = pictures::JpegScans::read(bytes);

@@ -24,6 +24,7 @@
 // claims more bytes than the file has left out), as it would otherwise allocate what such a
 // chunk claims.
 #include "platform/pictures/png/sampled_png.h"
+#include "fuzz/cpu_ceiling.h"
 #include "platform/pictures/image_reader.h"
 #include "platform/pictures/png/png_chunks.h"
 
@@ -446,6 +447,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const fuzz::CpuCeiling ceiling("sampled_png");
     if (size < std::size_t(kPrefixBytes)) return 0;
     const int choice = data[0] & 3;
     const std::int64_t bound = (std::int64_t(data[1]) << 8 | data[2]) + 1;

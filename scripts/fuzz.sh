@@ -45,7 +45,18 @@ for name in "${harnesses[@]}"; do
     else
         length=(-max_total_time="$seconds")
     fi
-    "$BUILD_DIR/fuzz/fuzz_$name" "${length[@]}" -timeout=10 -rss_limit_mb=2048 \
+    # The picture harnesses take inputs of up to 1 MB, as a server may send, and meet a ceiling
+    # of memory near what the pictures being decoded may hold at once (the decoding budget's
+    # 128 MB and what one decode may hold beside it) with the sanitizer's own above it; their
+    # ceiling of processor time an input is inside each (fuzz/cpu_ceiling.h).
+    limits=(-rss_limit_mb=2048)
+    case "$name" in
+        exif_orientation | gif_frames | image_sniffing | image_source | jpeg_eighth | sampled_png)
+            limits=(-max_len=1048576 -rss_limit_mb=1024 -malloc_limit_mb=320)
+            ;;
+    esac
+    ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32} \
+        "$BUILD_DIR/fuzz/fuzz_$name" "${length[@]}" -timeout=10 "${limits[@]}" \
         -print_final_stats=1 -artifact_prefix="$found/" "$found" "fuzz/corpus/$name" >"$log" 2>&1 ||
         status=$?
     # A report of undefined behaviour fails the harness even where a check was built to go on.
