@@ -814,29 +814,41 @@ TEST_F(ImageTest, AProgressiveJpegsReadTakesAShareForTheCoefficientsItsDecoderHo
         EXPECT_TRUE(quarter.holdsShare());
     }
     // Within 16 pixels: 4 x 3, from the eighth (200 x 150); within 124 x 93, from the eighth too.
+    // They take no share: what they hold is under a million pixels' worth.
     constexpr std::int64_t kEighthHeld = 200 * 150 * 2 + 2 * 100 * 75 * 26;
-    pictures::ImageReader thumbnail(progressive, 16);
-    EXPECT_EQ(thumbnail.read().size(), QSize(4, 3));
-    EXPECT_EQ(thumbnail.decodingBytes(), 4 * 3 * 4 + 200 * 150 * 4 + kEighthHeld);
-    pictures::ImageReader colourRow(progressive, 124 * 93);
-    EXPECT_EQ(colourRow.read().size(), QSize(124, 93));
-    EXPECT_EQ(colourRow.decodingBytes(), 124 * 93 * 4 + 200 * 150 * 4 + kEighthHeld);
-    pictures::ImageReader greyRow(jpegOf(photo.convertToFormat(QImage::Format_Grayscale8), true),
-                                  124 * 93);
-    EXPECT_EQ(greyRow.read().size(), QSize(124, 93));
-    EXPECT_EQ(greyRow.decodingBytes(), 124 * 93 * 4 + 200 * 150 * 4 + 200 * 150 * 2);
+    std::optional<pictures::ImageReader> thumbnail(std::in_place, progressive, 16);
+    EXPECT_EQ(thumbnail->read().size(), QSize(4, 3));
+    EXPECT_EQ(thumbnail->decodingBytes(), 4 * 3 * 4 + 200 * 150 * 4 + kEighthHeld);
+    std::optional<pictures::ImageReader> colourRow(std::in_place, progressive, 124 * 93);
+    EXPECT_EQ(colourRow->read().size(), QSize(124, 93));
+    EXPECT_EQ(colourRow->decodingBytes(), 124 * 93 * 4 + 200 * 150 * 4 + kEighthHeld);
+    std::optional<pictures::ImageReader> greyRow(
+        std::in_place, jpegOf(photo.convertToFormat(QImage::Format_Grayscale8), true), 124 * 93);
+    EXPECT_EQ(greyRow->read().size(), QSize(124, 93));
+    EXPECT_EQ(greyRow->decodingBytes(), 124 * 93 * 4 + 200 * 150 * 4 + 200 * 150 * 2);
 
     // 739 x 739 blocks of 8 x 8 pixels of three components hold 209,710,464 bytes, within
     // 200 MB; one more across, 209,994,240.
     ASSERT_EQ(std::int64_t(739) * 739 * 3 * 128 <= pictures::ImageReader::kMostCoefficientBytes,
               std::int64_t(740) * 739 * 3 * 128 > pictures::ImageReader::kMostCoefficientBytes);
-    const auto within = Image::imageWithData(declaringFullColour(progressive, {5912, 5912}), 1, 16);
-    ASSERT_TRUE(within);
-    EXPECT_EQ(within->pixels().size(), QSize(4, 4));
-    const QByteArray past = declaringFullColour(progressive, {5920, 5912});
-    for (const std::int64_t bound : {pictures::ImageReader::kMaxPixels, std::int64_t(16)}) {
-        EXPECT_FALSE(Image::imageWithData(past, 1, bound)) << bound;
-    }
+    // These take shares while the readers above live: a share those held would wait for them
+    // for ever, so that the decodes go on a thread and the wait is watched.
+    OnAThread decodes([&] {
+        const auto within =
+            Image::imageWithData(declaringFullColour(progressive, {5912, 5912}), 1, 16);
+        ASSERT_TRUE(within);
+        EXPECT_EQ(within->pixels().size(), QSize(4, 4));
+        const QByteArray past = declaringFullColour(progressive, {5920, 5912});
+        for (const std::int64_t bound : {pictures::ImageReader::kMaxPixels, std::int64_t(16)}) {
+            EXPECT_FALSE(Image::imageWithData(past, 1, bound)) << bound;
+        }
+    });
+    EXPECT_TRUE(decodes.endsWithoutWaiting())
+        << "a decode waits for the shares of the thumbnails' readers";
+    thumbnail.reset();
+    colourRow.reset();
+    greyRow.reset();
+    decodes.waitForTheEnd();
 }
 
 // A progressive photo's thumbnail read from what its blocks bring into its eighth looks as the
