@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,9 @@ struct HuffmanTable {
     std::array<int, 17> largestCode{};
     std::array<int, 17> valueOffset{};
     std::array<quint8, 256> values{};
+    // By the next 8 bits, the code of 8 bits or fewer they begin with: its length times 256
+    // plus its value; 0 where they begin a longer code.
+    std::array<std::uint16_t, 256> byFirstBits{};
 };
 
 // What a block of a colour component brings into a decoder's eighth where the decoder brings
@@ -41,16 +46,25 @@ struct HuffmanTable {
 // average, what the quarters differ by across, down and both ways is the sum of those
 // coefficients times their steps and weights, added as each scan brings bits of them. A
 // refinement scan reads a bit for each coefficient of its band that an earlier scan made other
-// than zero, and makes the magnitude of one larger in the direction of its sign: which are not
-// zero, and the signs of those summed, are kept too.
-struct Quarters {
+// than zero, and makes the magnitude of one larger in the direction of its sign: while its scans
+// are read, which are not zero and the signs of those summed are kept too.
+struct BlockCoefficients {
     std::uint64_t nonzero = 0;
     std::uint32_t negative = 0;
-    std::array<float, 3> sums{};
+    std::array<double, 3> sums{};
 };
 
-// The coefficient at each place of the zigzag order: its sum in Quarters (across, down, both
-// ways; -1 for none), its weight there and its bit among Quarters::negative.
+// The sums a block keeps once its scans are read, over 8 as the average: in 64ths of a level,
+// held to 16 bits (512 levels either way, past what a block's quarters differ by).
+using QuarterSums = std::array<std::int16_t, 3>;
+constexpr std::size_t kSumsABlock = std::tuple_size_v<QuarterSums>;
+
+// The most scans of AC coefficients of one component read in step (JpegScans bounds a picture's
+// scans below it first).
+constexpr std::size_t kMostScansInStep = 256;
+
+// The coefficient at each place of the zigzag order: its sum in BlockCoefficients (across,
+// down, both ways; -1 for none), its weight there and its bit among its signs.
 struct QuarterTerm {
     int sum = -1;
     float weight = 0;
@@ -97,8 +111,10 @@ struct DcComponent {
     int ownBlocksDown = 0;
     // The steps of its quantization table, in zigzag order, taken when its first scan starts.
     std::optional<std::array<int, 64>> steps;
-    std::vector<std::int16_t> dc;
-    std::vector<Quarters> quarters;
+    // Its blocks' DC coefficients and, quartered, their sums (QuarterSums, 3 a block), in the
+    // store of the read (EighthDecoder::blocks_).
+    std::int16_t* dc = nullptr;
+    std::int16_t* quarters = nullptr;
 };
 
 struct DcFrame {
@@ -222,6 +238,12 @@ public:
 
     int bit() { return bits(1); }
 
+    // The next 8 bits, left to be read.
+    int peek() {
+        if (held_ < 8) fill();
+        return int(buffer_ >> (held_ - 8)) & 0xff;
+    }
+
     // The next `count` bits (1 to 16) as a number, the first the highest.
     int bits(int count) {
         if (held_ < count) fill();
@@ -318,6 +340,17 @@ bool readHuffmanTables(const QByteArray& data, qsizetype at, qsizetype end,
         for (int index = 0; index < count; ++index) {
             table.values[index] = quint8(data[at + 17 + index]);
         }
+        for (int length = 1; length <= 8; ++length) {
+            const int ofLength = quint8(data[at + length]);
+            for (int code = table.largestCode[length] - ofLength + 1;
+                 code <= table.largestCode[length]; ++code) {
+                const int first = code << (8 - length);
+                std::fill(
+                    table.byFirstBits.begin() + first,
+                    table.byFirstBits.begin() + first + (1 << (8 - length)),
+                    std::uint16_t(length << 8 | table.values[code + table.valueOffset[length]]));
+            }
+        }
         // Each kind has its own four slots.
         ((kindAndSlot >> 4) == 0 ? dcTables : acTables)[kindAndSlot & 0x0f] = table;
         at += 17 + count;
@@ -348,6 +381,11 @@ bool readSteps(const QByteArray& data, qsizetype at, qsizetype end,
 // The value of the next code of `table`; 0 for bits that are no code, as the decoder reads
 // them.
 int decodeValue(ScanBits& bits, const HuffmanTable& table) {
+    const int shortCode = table.byFirstBits[std::size_t(bits.peek())];
+    if (shortCode != 0) {
+        bits.bits(shortCode >> 8);
+        return shortCode & 0xff;
+    }
     int code = 0;
     for (int length = 1; length <= 16; ++length) {
         code = code << 1 | bits.bit();
@@ -367,7 +405,8 @@ int signedValue(ScanBits& bits, int size) {
 
 // Adds `added` to the coefficient at `place` of the zigzag order of a block of `component`,
 // whose sign it tells where the coefficient was zero.
-void addToCoefficient(const DcComponent& component, Quarters& block, int place, int added) {
+void addToCoefficient(const DcComponent& component, BlockCoefficients& block, int place,
+                      int added) {
     const QuarterTerm& term = kQuarterTerms[std::size_t(place)];
     if (term.sum < 0) return;
     if ((block.nonzero >> place & 1) == 0) {
@@ -375,19 +414,29 @@ void addToCoefficient(const DcComponent& component, Quarters& block, int place, 
         block.negative = added < 0 ? block.negative | sign : block.negative & ~sign;
     }
     block.sums[std::size_t(term.sum)] +=
-        float(added) * float((*component.steps)[std::size_t(place)]) * term.weight;
+        double(added) * (*component.steps)[std::size_t(place)] * term.weight;
 }
 
 // A coefficient made `value` where it was zero, at place `place` of the zigzag order (past the
 // last, the last, as the decoder places a run that overshoots).
-void makeCoefficient(const DcComponent& component, Quarters& block, int place, int value) {
+void makeCoefficient(const DcComponent& component, BlockCoefficients& block, int place, int value) {
     place = std::min(place, 63);
     addToCoefficient(component, block, place, value);
     if (value != 0) block.nonzero |= std::uint64_t(1) << place;
 }
 
-// Where a scan's entropy-coded data is: the scan's parameters, the tables and the components it
-// names, and what its reading carries from unit to unit.
+// What a block keeps of its sums.
+QuarterSums quarterSumsOf(const BlockCoefficients& block) {
+    QuarterSums sums{};
+    for (std::size_t index = 0; index < sums.size(); ++index) {
+        // Over 8 as the average, in 64ths of a level.
+        sums[index] =
+            std::int16_t(std::lround(std::clamp(block.sums[index] * 8, -32768.0, 32767.0)));
+    }
+    return sums;
+}
+
+// A scan's parameters, and the components it names with the tables it reads them with.
 struct ScanPlan {
     int start = 0;
     int last = 0;
@@ -395,6 +444,47 @@ struct ScanPlan {
     int low = 0;
     std::vector<DcComponent*> components;
     std::vector<const HuffmanTable*> tables;
+};
+
+// A scan's data read unit by unit: a restart every `interval` units (none for 0) resets what
+// units carry (the DC predictions, a run of blocks to the end of the band), and once the data
+// has run dry the units are left as they are.
+class UnitReading {
+public:
+    UnitReading(const QByteArray& data, qsizetype at, int interval)
+        : bits(data, at), interval_(interval), toRestart_(interval) {}
+
+    // Whether the next unit is read.
+    bool next() {
+        if (interval_ != 0) {
+            if (toRestart_ == 0) {
+                bits.restart();
+                predictions.fill(0);
+                endOfBands = 0;
+                toRestart_ = interval_;
+            }
+            --toRestart_;
+        }
+        return !bits.dry();
+    }
+
+    ScanBits bits;
+    std::array<std::int64_t, 4> predictions{};
+    int endOfBands = 0;
+
+private:
+    int interval_;
+    int toRestart_;
+};
+
+// A scan of AC coefficients of a quartered component, kept to be read in step with its others
+// (EighthDecoder::readQuarters): its parameters, the AC table and restart interval in force at
+// it, and where its data begins.
+struct BandScan {
+    ScanPlan plan;
+    HuffmanTable table;
+    int restartInterval = 0;
+    qsizetype data = 0;
 };
 
 class EighthDecoder {
@@ -405,12 +495,30 @@ public:
         const DcHeader header = dcHeaderOf(data_);
         if (!header.frame || header.rgb) return {};
         frame_ = *header.frame;
+        // What the read holds, in one store: one past a few megabytes gets pages of its own
+        // while decodes hold shares (DecodingBudget), which go back whole when it goes.
+        std::size_t dcCount = 0;
+        std::size_t quarteredCount = 0;
+        for (const DcComponent& component : frame_.components) {
+            const std::size_t blocks =
+                std::size_t(component.unitBlocksAcross) * component.unitBlocksDown;
+            dcCount += blocks;
+            if (component.quartered) quarteredCount += blocks;
+        }
+        blocks_.assign(dcCount + quarteredCount * kSumsABlock, 0);
+        std::int16_t* next = blocks_.data();
         for (DcComponent& component : frame_.components) {
             const std::size_t blocks =
                 std::size_t(component.unitBlocksAcross) * component.unitBlocksDown;
-            component.dc.assign(blocks, 0);
-            if (component.quartered) component.quarters.assign(blocks, {});
+            component.dc = std::exchange(next, next + blocks);
         }
+        for (DcComponent& component : frame_.components) {
+            if (!component.quartered) continue;
+            const std::size_t blocks =
+                std::size_t(component.unitBlocksAcross) * component.unitBlocksDown;
+            component.quarters = std::exchange(next, next + blocks * kSumsABlock);
+        }
+        bandScans_.resize(frame_.components.size());
         bool frameFound = false;
         bool readable = true;
         JpegMarkers::walk(data_, [&](int marker, qsizetype segment, int length) {
@@ -431,13 +539,17 @@ public:
             }
             return readable;
         });
-        return readable ? picture() : QImage();
+        if (!readable) return {};
+        for (std::size_t index = 0; index < frame_.components.size(); ++index) {
+            readQuarters(frame_.components[index], bandScans_[index]);
+        }
+        return picture();
     }
 
 private:
-    // Reads a scan of DC coefficients from its header at `segment`, and one of AC coefficients
-    // of a quartered component; steps over any other. False where its parameters, or the
-    // components or tables it names, are not readable.
+    // Reads a scan of DC coefficients from its header at `segment`, and keeps one of AC
+    // coefficients of a quartered component to be read with its others; steps over any other.
+    // False where its parameters, or the components or tables it names, are not readable.
     bool readScan(qsizetype segment, int length) {
         const int count = length >= 3 ? quint8(data_[segment]) : 0;
         if (count < 1 || count > 4 || length != 6 + 2 * count) return false;
@@ -482,62 +594,46 @@ private:
             unitBlocks += component.across * component.down;
         }
         if (count > 1 && unitBlocks > kMostBlocksInUnit) return false;
-        if (scan.start == 0 || scan.components.front()->quartered) {
-            readUnits(ScanBits(data_, segment + length - 2), scan);
+        const qsizetype data = segment + length - 2;
+        if (scan.start == 0) {
+            readUnits(UnitReading(data_, data, restartInterval_), scan);
+        } else if (DcComponent& component = *scan.components.front(); component.quartered) {
+            std::vector<BandScan>& scans =
+                bandScans_[std::size_t(&component - frame_.components.data())];
+            if (scans.size() == kMostScansInStep) return false;
+            scans.push_back({scan, *scan.tables.front(), restartInterval_, data});
         }
         return true;
     }
 
-    // Reads the units of a scan's data, one block of its one component, or a unit of the frame
-    // of each of its components.
-    void readUnits(ScanBits bits, const ScanPlan& scan) {
+    // Reads the units of a scan of DC coefficients, one block of its one component, or a unit of
+    // the frame of each of its components.
+    void readUnits(UnitReading reading, const ScanPlan& scan) {
         const int count = int(scan.components.size());
-        std::array<std::int64_t, 4> predictions{};
-        int endOfBands = 0;
-        int unitsToRestart = restartInterval_;
-        // Whether the next unit is read: a restart resets what units carry, and once the data
-        // has run dry the units are left as they are.
-        const auto nextUnit = [&] {
-            if (restartInterval_ != 0) {
-                if (unitsToRestart == 0) {
-                    bits.restart();
-                    predictions.fill(0);
-                    endOfBands = 0;
-                    unitsToRestart = restartInterval_;
-                }
-                --unitsToRestart;
-            }
-            return !bits.dry();
-        };
+        ScanBits& bits = reading.bits;
         const auto readBlock = [&](int index, DcComponent& component, int across, int down) {
-            const std::size_t at = std::size_t(down) * component.unitBlocksAcross + across;
-            if (scan.start > 0) {
-                if (scan.high == 0) {
-                    readFirstBits(bits, *scan.tables[index], scan, component,
-                                  component.quarters[at], endOfBands);
-                } else {
-                    refine(bits, *scan.tables[index], scan, component, component.quarters[at],
-                           endOfBands);
-                }
-            } else if (scan.high == 0) {
-                predictions[index] += signedValue(bits, decodeValue(bits, *scan.tables[index]));
-                component.dc[at] = std::int16_t(std::uint32_t(predictions[index]) << scan.low);
+            std::int16_t& dc =
+                component.dc[std::size_t(down) * component.unitBlocksAcross + across];
+            if (scan.high == 0) {
+                reading.predictions[index] +=
+                    signedValue(bits, decodeValue(bits, *scan.tables[index]));
+                dc = std::int16_t(std::uint32_t(reading.predictions[index]) << scan.low);
             } else if (bits.bit() != 0) {
-                component.dc[at] = std::int16_t(component.dc[at] | 1 << scan.low);
+                dc = std::int16_t(dc | 1 << scan.low);
             }
         };
         if (count == 1) {
             DcComponent& component = *scan.components.front();
             for (int down = 0; down < component.ownBlocksDown; ++down) {
                 for (int across = 0; across < component.ownBlocksAcross; ++across) {
-                    if (nextUnit()) readBlock(0, component, across, down);
+                    if (reading.next()) readBlock(0, component, across, down);
                 }
             }
             return;
         }
         for (int unitDown = 0; unitDown < frame_.unitsDown; ++unitDown) {
             for (int unitAcross = 0; unitAcross < frame_.unitsAcross; ++unitAcross) {
-                if (!nextUnit()) continue;
+                if (!reading.next()) continue;
                 for (int index = 0; index < count; ++index) {
                     DcComponent& component = *scan.components[index];
                     for (int down = 0; down < component.down; ++down) {
@@ -551,10 +647,45 @@ private:
         }
     }
 
+    // Reads the scans of AC coefficients of a quartered component in step, block by block: a
+    // refinement reads a bit for each coefficient its block's earlier scans made other than
+    // zero, which are so known for one block at a time, and of each block only its sums are
+    // kept.
+    void readQuarters(DcComponent& component, const std::vector<BandScan>& scans) const {
+        if (scans.empty()) return;
+        std::vector<UnitReading> readings;
+        readings.reserve(scans.size());
+        for (const BandScan& scan : scans)
+            readings.emplace_back(data_, scan.data, scan.restartInterval);
+        for (int down = 0; down < component.ownBlocksDown; ++down) {
+            for (int across = 0; across < component.ownBlocksAcross; ++across) {
+                BlockCoefficients block;
+                for (std::size_t index = 0; index < scans.size(); ++index) {
+                    UnitReading& reading = readings[index];
+                    if (!reading.next()) continue;
+                    const BandScan& scan = scans[index];
+                    if (scan.plan.high == 0) {
+                        readFirstBits(reading.bits, scan.table, scan.plan, component, block,
+                                      reading.endOfBands);
+                    } else {
+                        refine(reading.bits, scan.table, scan.plan, component, block,
+                               reading.endOfBands);
+                    }
+                }
+                const QuarterSums sums = quarterSumsOf(block);
+                std::copy(
+                    sums.begin(), sums.end(),
+                    component.quarters +
+                        (std::size_t(down) * component.unitBlocksAcross + across) * kSumsABlock);
+            }
+        }
+    }
+
     // A block's first bits of the band of AC coefficients a scan brings: runs of zeros and the
     // values after them, or the end of the band for this block and `endOfBands` more.
     static void readFirstBits(ScanBits& bits, const HuffmanTable& table, const ScanPlan& scan,
-                              const DcComponent& component, Quarters& block, int& endOfBands) {
+                              const DcComponent& component, BlockCoefficients& block,
+                              int& endOfBands) {
         if (endOfBands > 0) {
             --endOfBands;
             return;
@@ -581,7 +712,7 @@ private:
     // coefficient an earlier scan made other than zero, and the coefficients it makes other
     // than zero after runs of those still zero.
     static void refine(ScanBits& bits, const HuffmanTable& table, const ScanPlan& scan,
-                       const DcComponent& component, Quarters& block, int& endOfBands) {
+                       const DcComponent& component, BlockCoefficients& block, int& endOfBands) {
         const int added = 1 << scan.low;
         // Whether the coefficient at `place` is other than zero; if so, its bit is read.
         const auto corrected = [&](int place) {
@@ -613,7 +744,12 @@ private:
             }
         }
         if (endOfBands > 0) {
-            for (; place <= scan.last; ++place) corrected(place);
+            // Only those other than zero read a bit.
+            std::uint64_t pending = place <= scan.last ? block.nonzero >> place : 0;
+            pending &= (std::uint64_t(2) << (scan.last - place)) - 1;
+            for (; pending != 0; pending &= pending - 1) {
+                corrected(place + std::countr_zero(pending));
+            }
             --endOfBands;
         }
     }
@@ -630,28 +766,32 @@ private:
     // level.
     static int quarterSampleOf(const DcComponent& component, std::size_t block, bool right,
                                bool lower) {
-        const Quarters& quarters = component.quarters[block];
-        const double across = right ? -quarters.sums[0] : quarters.sums[0];
-        const double down = lower ? -quarters.sums[1] : quarters.sums[1];
-        const double both = right != lower ? -quarters.sums[2] : quarters.sums[2];
+        const std::int16_t* sums = component.quarters + block * kSumsABlock;
+        const int across = right ? -sums[0] : sums[0];
+        const int down = lower ? -sums[1] : sums[1];
+        const int both = right != lower ? -sums[2] : sums[2];
         const double average =
             double(component.dc[block]) * (component.steps ? (*component.steps)[0] : 0);
-        const double sample = std::floor((average + across + down + both) / 8 + 0.5) + 128;
-        // Sums past any level (or none, of bytes that are no picture) are held to the levels.
-        return sample >= 0 ? int(std::min(sample, 255.0)) : 0;
+        // Rounded down from half a level up, as the decoder rounds; sums past any level (or
+        // none, of bytes that are no picture) are held to the levels.
+        const double sample = average / 8 + (across + down + both) / 64.0 + 128.5;
+        return !(sample > 0) ? 0 : sample >= 255 ? 255 : int(sample);
     }
 
-    // The sample of `component` at the eighth's pixel `x`, `y`: a component coarser than the
-    // picture gives its blocks' averages, or a quartered one its blocks' quarters, to the
-    // pixels they cover.
-    int sampleAt(const DcComponent& component, int x, int y) const {
-        const int samples = component.quartered ? 2 : 1;
-        const int across = x * component.across * samples / frame_.mostAcross;
-        const int down = y * component.down * samples / frame_.mostDown;
-        const std::size_t block =
-            std::size_t(down / samples) * component.unitBlocksAcross + across / samples;
-        if (!component.quartered) return sampleOf(component, block);
-        return quarterSampleOf(component, block, across % 2 != 0, down % 2 != 0);
+    // The samples of `component` along row `y` of the eighth: a component coarser than the
+    // picture gives its blocks' averages, or a quartered one its blocks' quarters, to the pixels
+    // they cover.
+    void samplesAlong(const DcComponent& component, int y, std::vector<int>& samples) const {
+        const int perBlock = component.quartered ? 2 : 1;
+        const int down = y * component.down * perBlock / frame_.mostDown;
+        const std::size_t row = std::size_t(down / perBlock) * component.unitBlocksAcross;
+        for (std::size_t x = 0; x < samples.size(); ++x) {
+            const int across = int(x) * component.across * perBlock / frame_.mostAcross;
+            const std::size_t block = row + std::size_t(across / perBlock);
+            samples[x] = component.quartered
+                             ? quarterSampleOf(component, block, across % 2 != 0, down % 2 != 0)
+                             : sampleOf(component, block);
+        }
     }
 
     QImage picture() const {
@@ -659,19 +799,21 @@ private:
         const bool grey = frame_.components.size() == 1;
         QImage image(size, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
         if (image.isNull()) return {};
+        std::array<std::vector<int>, 3> samples;
+        for (std::size_t index = 0; index < frame_.components.size(); ++index) {
+            samples[index].resize(std::size_t(size.width()));
+        }
         for (int y = 0; y < size.height(); ++y) {
+            for (std::size_t index = 0; index < frame_.components.size(); ++index) {
+                samplesAlong(frame_.components[index], y, samples[index]);
+            }
             if (grey) {
-                uchar* line = image.scanLine(y);
-                for (int x = 0; x < size.width(); ++x) {
-                    line[x] = uchar(sampleAt(frame_.components[0], x, y));
-                }
+                std::copy(samples[0].begin(), samples[0].end(), image.scanLine(y));
                 continue;
             }
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < size.width(); ++x) {
-                line[x] = rgbOf(sampleAt(frame_.components[0], x, y),
-                                sampleAt(frame_.components[1], x, y),
-                                sampleAt(frame_.components[2], x, y));
+            for (std::size_t x = 0; x < std::size_t(size.width()); ++x) {
+                line[x] = rgbOf(samples[0][x], samples[1][x], samples[2][x]);
             }
         }
         return image;
@@ -691,6 +833,9 @@ private:
 
     const QByteArray& data_;
     DcFrame frame_;
+    std::vector<std::int16_t> blocks_;
+    // By component, its scans of AC coefficients to be read in step.
+    std::vector<std::vector<BandScan>> bandScans_;
     std::array<HuffmanTable, kTableSlots> dcTables_{};
     std::array<HuffmanTable, kTableSlots> acTables_{};
     std::array<std::optional<std::array<int, 64>>, kTableSlots> steps_{};
@@ -716,8 +861,10 @@ bool JpegEighth::readsFor(const QByteArray& data, QSize size) {
                                                                frame.mostAcross, frame.mostDown) /
                                           2);
     }
-    const QSize eighth = eighthOf({frame.width, frame.height});
-    return size.width() * coarsest <= eighth.width() && size.height() * coarsest <= eighth.height();
+    // The decoder reads at an eighth a picture asked for at an eighth of its size or less both
+    // ways; one of a side not 8 times as long (3 rows within 1) it reads at more eighths.
+    return std::int64_t(size.width()) * 8 * coarsest <= frame.width &&
+           std::int64_t(size.height()) * 8 * coarsest <= frame.height;
 }
 
 std::int64_t JpegEighth::heldBytes(const QByteArray& data) {
@@ -726,7 +873,7 @@ std::int64_t JpegEighth::heldBytes(const QByteArray& data) {
     std::int64_t bytes = 0;
     for (const DcComponent& component : header.frame->components) {
         const std::int64_t perBlock = std::int64_t(sizeof(std::int16_t)) +
-                                      (component.quartered ? std::int64_t(sizeof(Quarters)) : 0);
+                                      (component.quartered ? std::int64_t(sizeof(QuarterSums)) : 0);
         bytes += std::int64_t(component.unitBlocksAcross) * component.unitBlocksDown * perBlock;
     }
     return bytes;

@@ -15,10 +15,12 @@ namespace pictures {
 // 8,192 pixels, a thumbnail's read as much as the whole's); this holds 2 bytes a block, reads the
 // scans of DC coefficients and steps over the others by their markers. Colour at half the
 // resolution of the brightness both ways (as cameras write it) the decoder brings into its
-// eighth at 2 x 2 samples a block, the averages of the block's quarters, from the block's first
-// AC coefficients as well: for such a component this reads its scans of AC coefficients too,
-// keeping of each block its first three and which of the others are not zero (16 bytes more).
-// A component coarser than that gives its blocks' averages to every pixel they cover.
+// eighth at 2 x 2 samples a block, the averages of the block's quarters, from the block's
+// AC coefficients of odd frequencies as well: for such a component this reads its scans of AC
+// coefficients too, in step block by block (a refinement needs to know which of a block's
+// coefficients earlier scans made other than zero), and keeps of each block what its quarters
+// differ by across, down and both ways (6 bytes more). A component coarser one way only gives
+// its blocks' averages to the pixels they cover, as the decoder does at an eighth.
 class JpegEighth {
 public:
     // Whether this reads `data`, from its markers up to its first scan: a progressive JPEG of
@@ -28,11 +30,12 @@ public:
     // The others (CMYK, RGB, 12 bits, arithmetic codes, sequential) are the platform
     // decoder's.
     [[nodiscard]] static bool reads(const QByteArray& data);
-    // Whether a picture of `size` (at most the eighth) is made from what this reads of `data`
-    // as well as from the platform decoder's eighth: reads() holds, and where a colour
-    // component is coarser than the brightness by four or more both ways (which the decoder
-    // brings in at 4 x 4 samples a block), the picture is smaller than the eighth by half as
-    // much.
+    // Whether a picture of `size` is made from what this reads of `data` as well as from the
+    // platform decoder's eighth: reads() holds, and the decoder reads the picture at an eighth
+    // (it is an eighth of the whole or smaller both ways; one of 8,191 x 3 within 16 x 1 the
+    // decoder reads at three eighths). Where a colour component is coarser than the brightness
+    // by four or more both ways (which the decoder brings in at 4 x 4 samples a block, where
+    // this has 2 x 2), the picture must be smaller by half as much again.
     [[nodiscard]] static bool readsFor(const QByteArray& data, QSize size);
     // The picture at an eighth of its size, its sides rounded up: grey of 8 bits, or RGB32.
     // Null where reads() does not hold, or its tables, its scans' parameters or the
@@ -45,7 +48,7 @@ public:
     [[nodiscard]] static QSize eighthOf(QSize full) {
         return {(full.width() + 7) / 8, (full.height() + 7) / 8};
     }
-    // The bytes read() holds beside the picture it makes of `data`: 2 bytes a block, and 16 more
+    // The bytes read() holds beside the picture it makes of `data`: 2 bytes a block, and 6 more
     // a block of a component brought in from its quarters.
     [[nodiscard]] static std::int64_t heldBytes(const QByteArray& data);
 };

@@ -277,10 +277,11 @@ TEST(JpegEighthTest, ColourAtALowerResolutionComesAsLibjpegBringsItIntoItsEighth
     }
 }
 
-// A picture is made from the eighth where it is no larger, for colour at half resolution both
-// ways too; colour at a quarter of the resolution both ways, which libjpeg brings into its
-// eighth at 4 x 4 samples a block where this has its quarters, only where it is half the
-// eighth, each pixel covering a quarter. Such a frame's units hold 18 blocks, more than a scan
+// A picture is made from the eighth where libjpeg reads it at an eighth (it is an eighth of
+// the whole or smaller both ways), for colour at half resolution both ways too; colour at a
+// quarter of the resolution both ways, which libjpeg brings into its eighth at 4 x 4 samples a
+// block where this has its quarters, only where it is half the eighth, each pixel covering a
+// quarter. Such a frame's units hold 18 blocks, more than a scan
 // of all its components may hold, and its scans of one component each are read: its
 // brightness is libjpeg's, and halved it is libjpeg's halved.
 TEST(JpegEighthTest, APictureIsMadeFromTheEighthWhereItsPixelsCoverWhatItReads) {
@@ -302,6 +303,11 @@ TEST(JpegEighthTest, APictureIsMadeFromTheEighthWhereItsPixelsCoverWhatItReads) 
     EXPECT_FALSE(JpegEighth::readsFor(quarterColour, {12, 9}));
     EXPECT_TRUE(JpegEighth::readsFor(quarterColour, {12, 8}));
     EXPECT_FALSE(JpegEighth::readsFor(encodersPicture("progressive-rgb.jpg"), {1, 1}));
+    // Of 203 x 3, whose eighth is 26 x 1, libjpeg reads 25 x 1 at three eighths: 77 x 2.
+    const QByteArray strip = platformProgressive(smoothPicture({203, 3}));
+    EXPECT_TRUE(JpegEighth::reads(strip));
+    EXPECT_FALSE(JpegEighth::readsFor(strip, {25, 1}));
+    EXPECT_FALSE(JpegEighth::readsFor(strip, {1, 1}));
 
     const QImage read = JpegEighth::read(quarterColour).convertToFormat(QImage::Format_RGB32);
     const QImage expected = libjpegEighth(quarterColour).convertToFormat(QImage::Format_RGB32);
@@ -380,6 +386,24 @@ TEST(JpegEighthTest, OnlyProgressiveJpegsOfBrightnessAndColourAreRead) {
     thirds[platformFrame + 17] = '\x22';
     EXPECT_FALSE(JpegEighth::reads(thirds));
     EXPECT_FALSE(JpegEighth::reads(QByteArray("not a JPEG")));
+}
+
+// Where the entropy-coded data of each scan of `bytes` begins and ends (at the next marker
+// other than a restart).
+std::vector<std::pair<qsizetype, qsizetype>> scansData(const QByteArray& bytes) {
+    std::vector<std::pair<qsizetype, qsizetype>> scans;
+    for (qsizetype at = bytes.indexOf("\xff\xda"); at >= 0; at = bytes.indexOf("\xff\xda", at)) {
+        qsizetype end = at + 2 + qFromBigEndian<quint16>(bytes.constData() + at + 2);
+        const qsizetype data = end;
+        while (end + 1 < bytes.size() &&
+               (quint8(bytes[end]) != 0xff || bytes[end + 1] == 0 ||
+                (quint8(bytes[end + 1]) >= 0xd0 && quint8(bytes[end + 1]) <= 0xd7))) {
+            ++end;
+        }
+        scans.emplace_back(data, end);
+        at = end;
+    }
+    return scans;
 }
 
 // The platform's decoder gives no picture for these, and neither does this: frames that it
@@ -469,6 +493,20 @@ TEST(JpegEighthTest, WhatADecoderCannotReadGivesNothing) {
         EXPECT_TRUE(JpegEighth::reads(bytes)) << name;
         EXPECT_TRUE(JpegEighth::read(bytes).isNull()) << name;
     }
+
+    // A colour's scans of AC coefficients are read in step, 256 at most (a picture of more
+    // than 64 scans is refused before it is read): the same scan once more is one too many.
+    const auto scans = scansData(colour);
+    ASSERT_EQ(scans.size(), 4u);
+    const qsizetype header = colour.lastIndexOf("\xff\xda", scans[2].first);
+    const QByteArray scan = colour.mid(header, scans[2].second - header);
+    const auto repeated = [&](int times) {
+        QByteArray bytes = colour;
+        for (int copy = 1; copy < times; ++copy) bytes.insert(scans[2].second, scan);
+        return bytes;
+    };
+    EXPECT_FALSE(JpegEighth::read(repeated(256)).isNull());
+    EXPECT_TRUE(JpegEighth::read(repeated(257)).isNull());
 }
 
 // Quantization tables are read as the decoder takes them: of 16 bits a step, which an encoder
@@ -491,24 +529,6 @@ TEST(JpegEighthTest, QuantizationTablesAreReadAsTheDecoderTakesThem) {
     redefined.insert(lastBit, QByteArray("\xff\xdb\x00\x43\x01", 5) + QByteArray(64, 1));
     ASSERT_FALSE(JpegEighth::read(inBits).isNull());
     EXPECT_EQ(JpegEighth::read(redefined), JpegEighth::read(inBits));
-}
-
-// Where the entropy-coded data of each scan of `bytes` begins and ends (at the next marker
-// other than a restart).
-std::vector<std::pair<qsizetype, qsizetype>> scansData(const QByteArray& bytes) {
-    std::vector<std::pair<qsizetype, qsizetype>> scans;
-    for (qsizetype at = bytes.indexOf("\xff\xda"); at >= 0; at = bytes.indexOf("\xff\xda", at)) {
-        qsizetype end = at + 2 + qFromBigEndian<quint16>(bytes.constData() + at + 2);
-        const qsizetype data = end;
-        while (end + 1 < bytes.size() &&
-               (quint8(bytes[end]) != 0xff || bytes[end + 1] == 0 ||
-                (quint8(bytes[end + 1]) >= 0xd0 && quint8(bytes[end + 1]) <= 0xd7))) {
-            ++end;
-        }
-        scans.emplace_back(data, end);
-        at = end;
-    }
-    return scans;
 }
 
 // A download cut off in a scan shows what the scans reached, and the units past where its data

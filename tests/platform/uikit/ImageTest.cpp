@@ -525,7 +525,7 @@ TEST_F(ImageTest, APictureForAViewComesAtTheSizeThatCoversTheViewsPixels) {
     pictures::ImageReader reader(jpegOf(photo, true), kRowPixels);
     EXPECT_EQ(reader.read().size(), QSize(124, 93));
     EXPECT_EQ(reader.decodingBytes(),
-              124 * 93 * 4 + 200 * 150 * 4 + 200 * 150 * 2 + 2 * 100 * 75 * 26);
+              124 * 93 * 4 + 200 * 150 * 4 + 200 * 150 * 2 + 2 * 100 * 75 * 8);
 
     // Stored 640 x 480 and turned a quarter to be shown, a photo shown on a view of 92 x 124
     // pixels covers it upright with 93 x 124.
@@ -788,7 +788,7 @@ QByteArray declaringFullColour(QByteArray jpeg, QSize size) {
 // The coefficients a JPEG's decoder holds count in the share of the decoding budget its read
 // takes, however small the picture it makes: a progressive photo read at a quarter takes one for
 // them where the same photo in one scan takes none, and one read at an eighth for what it reads
-// of them (JpegEighth): 2 bytes a block, and 24 more a block of colour at half resolution both
+// of them (JpegEighth): 2 bytes a block, and 6 more a block of colour at half resolution both
 // ways, whose quarters it brings in. Past kMostCoefficientBytes (colour at full
 // resolution past 35 million pixels) it gives nothing before any scan is read, on every road;
 // one at that many decodes.
@@ -815,7 +815,7 @@ TEST_F(ImageTest, AProgressiveJpegsReadTakesAShareForTheCoefficientsItsDecoderHo
     }
     // Within 16 pixels: 4 x 3, from the eighth (200 x 150); within 124 x 93, from the eighth too.
     // They take no share: what they hold is under a million pixels' worth.
-    constexpr std::int64_t kEighthHeld = 200 * 150 * 2 + 2 * 100 * 75 * 26;
+    constexpr std::int64_t kEighthHeld = 200 * 150 * 2 + 2 * 100 * 75 * 8;
     std::optional<pictures::ImageReader> thumbnail(std::in_place, progressive, 16);
     EXPECT_EQ(thumbnail->read().size(), QSize(4, 3));
     EXPECT_EQ(thumbnail->decodingBytes(), 4 * 3 * 4 + 200 * 150 * 4 + kEighthHeld);
@@ -855,7 +855,7 @@ TEST_F(ImageTest, AProgressiveJpegsReadTakesAShareForTheCoefficientsItsDecoderHo
 // platform's decoder makes it from every coefficient, its colour at half resolution changing at
 // every pixel, within a row's 124 x 93: 3,200 x 2,400, whose eighth of 400 x 300 has 2 pixels
 // across a block of colour to each of the thumbnail's, and 1,600 x 1,200, whose eighth has
-// fewer. Its share holds 2 bytes a block and 24 more a block of colour.
+// fewer. Its share holds 2 bytes a block and 6 more a block of colour.
 TEST_F(ImageTest, AProgressivePhotosThumbnailFromItsEighthLooksAsThePlatformsDecoderMakesIt) {
     for (const QSize size : {QSize(3200, 2400), QSize(1600, 1200)}) {
         QImage photo(size, QImage::Format_RGB32);
@@ -870,7 +870,7 @@ TEST_F(ImageTest, AProgressivePhotosThumbnailFromItsEighthLooksAsThePlatformsDec
         ASSERT_EQ(thumbnail.size(), QSize(124, 93));
         const int blocks = size.width() / 8 * size.height() / 8;
         EXPECT_EQ(reader.decodingBytes(),
-                  124 * 93 * 4 + blocks * 4 + blocks * 2 + 2 * blocks / 4 * 26);
+                  124 * 93 * 4 + blocks * 4 + blocks * 2 + 2 * blocks / 4 * 8);
         QBuffer buffer(&progressive);
         buffer.open(QIODevice::ReadOnly);
         QImageReader platform(&buffer, "jpeg");
