@@ -1,4 +1,4 @@
-// Progressive JPEGs read at an eighth from their blocks' averages (JpegEighth, the road the
+// Progressive JPEGs read at an eighth from their blocks (JpegEighth, the road the
 // image reader takes for a progressive JPEG's thumbnail): any bytes give nothing or a picture,
 // never a crash; bytes that it does not read give nothing; a picture is grey of 8 bits or
 // opaque RGB32 of the frame's eighth, and reading the same bytes again gives the same pixels.

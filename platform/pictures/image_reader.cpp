@@ -222,7 +222,7 @@ void ImageReader::takeShare() {
         // Read at an eighth, a progressive JPEG needs only its blocks' averages.
         road_ = Road::JpegEighth;
         decodingBytes_ = result + bytesOf(JpegEighth::eighthOf(full));
-        coefficients = JpegEighth::heldBytes(coefficients);
+        coefficients = JpegEighth::heldBytes(data_);
     } else if (scaled && !wholePng && reader_.supportsOption(QImageIOHandler::ScaledSize)) {
         road_ = Road::ScaledAsRead;
         reader_.setScaledSize(boundedSize_);

@@ -116,7 +116,8 @@ std::vector<Door> jpegDoors() {
          sameSmallPhoto},
         {"JPEG", "scans and their passes over the blocks",
          "at most 64 scans and 12 passes over the frame's blocks, the coefficients held at most "
-         "200 MB; a progressive photo's thumbnail read from its DC scans, 2 bytes a block",
+         "200 MB; a progressive photo's thumbnail read from its DC scans (and its colour's AC "
+         "scans at half resolution both ways), 2 bytes a block (8 a block of such colour)",
          "JpegScans, JpegEighth (ImageReader)",
          [](qsizetype) {
              return standin::FlatJpeg::progressive(

@@ -9,13 +9,18 @@
 namespace pictures {
 
 // Reads a progressive JPEG at an eighth of its size across and down from the DC coefficients
-// of its blocks alone: a block's DC coefficient is its average, the pixel a decoder scaling by
-// an eighth makes of it. The platform's decoder holds every coefficient of a progressive
-// JPEG's whole picture until its last scan, whatever size it is asked for (192 MB for a photo
-// of 8,192 x 8,192 pixels, a thumbnail's read as much as the whole's); this holds 2 bytes a
-// block, reads the scans of DC coefficients and steps over the others by their markers. A
-// colour component at a lower resolution than the brightness gives each of its blocks'
-// averages to every pixel the block covers.
+// of its blocks: a block's DC coefficient is its average, the pixel a decoder scaling by an
+// eighth makes of it. The platform's decoder holds every coefficient of a progressive JPEG's
+// whole picture until its last scan, whatever size it is asked for (192 MB for a photo of 8,192 x
+// 8,192 pixels, a thumbnail's read as much as the whole's); this holds 2 bytes a block, reads the
+// scans of DC coefficients and steps over the others by their markers. Colour at half the
+// resolution of the brightness both ways (as cameras write it) the decoder brings into its
+// eighth at 2 x 2 samples a block, the averages of the block's quarters, from the block's
+// AC coefficients of odd frequencies as well: for such a component this reads its scans of AC
+// coefficients too, in step block by block (a refinement needs to know which of a block's
+// coefficients earlier scans made other than zero), and keeps of each block what its quarters
+// differ by across, down and both ways (6 bytes more). A component coarser one way only gives
+// its blocks' averages to the pixels they cover, as the decoder does at an eighth.
 class JpegEighth {
 public:
     // Whether this reads `data`, from its markers up to its first scan: a progressive JPEG of
@@ -25,30 +30,27 @@ public:
     // The others (CMYK, RGB, 12 bits, arithmetic codes, sequential) are the platform
     // decoder's.
     [[nodiscard]] static bool reads(const QByteArray& data);
-    // Whether a picture of `size` (at most the eighth) is made from what this reads of `data`
-    // as well as from the platform decoder's eighth: reads() holds, and where a colour
-    // component is as much coarser than the brightness across as down (colour at half
-    // resolution both ways, as cameras write it), the picture is smaller than the eighth by as
-    // much. Into its eighth the platform's decoder brings such a component at the eighth's
-    // resolution, from the first frequencies of its blocks (the averages of their quarters),
-    // where this has each block's average alone; a picture whose pixels each cover a block of
-    // it has the quarters averaged all the same.
+    // Whether a picture of `size` is made from what this reads of `data` as well as from the
+    // platform decoder's eighth: reads() holds, and the decoder reads the picture at an eighth
+    // (it is an eighth of the whole or smaller both ways; one of 8,191 x 3 within 16 x 1 the
+    // decoder reads at three eighths). Where a colour component is coarser than the brightness
+    // by four or more both ways (which the decoder brings in at 4 x 4 samples a block, where
+    // this has 2 x 2), the picture must be smaller by half as much again.
     [[nodiscard]] static bool readsFor(const QByteArray& data, QSize size);
     // The picture at an eighth of its size, its sides rounded up: grey of 8 bits, or RGB32.
     // Null where reads() does not hold, or its tables, its scans' parameters or the
     // components they name are not what a decoder can read (as the platform's decoder gives no
-    // picture for them). Codes that break off or run short leave the blocks they do not reach
-    // as they were, and data cut short reads as zero bits.
+    // picture for them). A scan's data reads as zero bits past its end (a marker, or the end of
+    // the bytes where a download was cut off); the units after the one that ran past it are left
+    // as they were, as the decoder leaves them: where no scan reached them, mid grey.
     [[nodiscard]] static QImage read(const QByteArray& data);
     // The size read() makes of a picture of `full` pixels.
     [[nodiscard]] static QSize eighthOf(QSize full) {
         return {(full.width() + 7) / 8, (full.height() + 7) / 8};
     }
-    // The bytes read() holds beside the picture it makes, for a JPEG whose decoder would hold
-    // `coefficientBytes` of its coefficients (JpegScans): 2 bytes a block of the 128.
-    [[nodiscard]] static std::int64_t heldBytes(std::int64_t coefficientBytes) {
-        return coefficientBytes / 64;
-    }
+    // The bytes read() holds beside the picture it makes of `data`: 2 bytes a block, and 6 more
+    // a block of a component brought in from its quarters.
+    [[nodiscard]] static std::int64_t heldBytes(const QByteArray& data);
 };
 
 }  // namespace pictures

@@ -39,11 +39,11 @@ public:
     }
 
     // Whether `marker` (its second byte) starts a frame, of any process: C0 to CF but C4
-    // (Huffman tables), C8 (reserved) and CC (arithmetic conditioning). Progressive are C2, C6,
-    // CA and CE.
+    // (Huffman tables) and CC (arithmetic conditioning). Progressive are C2, C6, CA and CE. C8,
+    // reserved for extensions, the decoder takes for a frame of a process it does not decode,
+    // and gives no picture.
     [[nodiscard]] static bool isFrame(int marker) {
-        return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
-               marker != 0xcc;
+        return marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xcc;
     }
 
     // The big-endian word at `at`.

@@ -1,3 +1,4 @@
+#include "AreaAverage.h"
 #include "ReferenceImage.h"
 
 #include "platform/pictures/jpeg/jpeg_eighth.h"
@@ -21,6 +22,7 @@
 namespace {
 
 using pictures::JpegEighth;
+using testpictures::meanDifference;
 
 // A scan of a progressive script: the components it holds, by their index in the frame, the
 // band of coefficients and the bits it brings.
@@ -92,6 +94,8 @@ QImage libjpegEighth(const QByteArray& bytes) {
     jpeg_decompress_struct decompress{};
     jpeg_error_mgr errors{};
     decompress.err = jpeg_std_error(&errors);
+    // A cut file's warning, that its data ends early, is expected.
+    errors.emit_message = [](j_common_ptr, int) {};
     jpeg_create_decompress(&decompress);
     jpeg_mem_src(&decompress, reinterpret_cast<const unsigned char*>(bytes.constData()),
                  static_cast<unsigned long>(bytes.size()));
@@ -132,6 +136,19 @@ QImage detailedPicture(QSize size) {
     return picture;
 }
 
+// Patches of saturated colours, 13 x 11 pixels each, whose edges cut the blocks.
+QImage patchesPicture(QSize size) {
+    constexpr QRgb kColours[] = {qRgb(255, 0, 0),   qRgb(0, 200, 0),   qRgb(0, 0, 255),
+                                 qRgb(255, 255, 0), qRgb(255, 0, 255), qRgb(20, 20, 20)};
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            picture.setPixel(x, y, kColours[(x / 13 + y / 11 * 3) % 6]);
+        }
+    }
+    return picture;
+}
+
 // Colour that changes smoothly: what a colour component at a lower resolution holds past its
 // blocks' averages is little.
 QImage smoothPicture(QSize size) {
@@ -164,6 +181,18 @@ std::vector<ScanOfEighth> operator+(std::vector<ScanOfEighth> first,
 const std::vector<std::pair<int, int>> kFullColour = {{1, 1}, {1, 1}, {1, 1}};
 const std::vector<std::pair<int, int>> kHalfColour = {{2, 2}, {1, 1}, {1, 1}};
 const std::vector<std::pair<int, int>> kGreyComponent = {{1, 1}};
+// Brightness four times the colours' resolution both ways: units of 18 blocks.
+const std::vector<std::pair<int, int>> kQuarterColour = {{4, 4}, {1, 1}, {1, 1}};
+// DC coefficients in a scan each, then every band.
+const std::vector<ScanOfEighth> kScanEach =
+    std::vector<ScanOfEighth>{{{0}, 0, 0, 0, 0}, {{1}, 0, 0, 0, 0}, {{2}, 0, 0, 0, 0}} +
+    std::vector<ScanOfEighth>{{{0}, 1, 63, 0, 0}, {{1}, 1, 63, 0, 0}, {{2}, 1, 63, 0, 0}};
+// The colours' AC coefficients in bands and bits: runs to the end of the band over many blocks,
+// runs of zeros past 16, refinements of coefficients made in earlier scans, and new ones.
+const std::vector<ScanOfEighth> kColourInBands = {
+    {{0, 1, 2}, 0, 0, 0, 1}, {{1}, 1, 2, 0, 2},  {{2}, 1, 5, 0, 1},  {{1}, 3, 63, 0, 2},
+    {{2}, 6, 63, 0, 1},      {{1}, 1, 63, 2, 1}, {{1}, 1, 63, 1, 0}, {{2}, 1, 63, 1, 0},
+    {{0, 1, 2}, 0, 0, 1, 0}, {{0}, 1, 63, 0, 0}};
 
 // `image` as a JPEG of the platform's writer, progressive.
 QByteArray platformProgressive(const QImage& image) {
@@ -215,63 +244,47 @@ TEST(JpegEighthTest, APictureAtFullResolutionIsItsBlocksAverages) {
     }
 }
 
-// Colour at a lower resolution than the brightness gives each of its blocks' averages to the
-// pixels the block covers: as libjpeg's eighth where the colour is coarser one way only. Where
-// it is coarser both ways libjpeg brings the averages of the blocks' quarters into its eighth:
-// the eighth halved, each pixel covering a block of colour, is libjpeg's halved, and its
-// brightness is libjpeg's. Scans of one component bring its own blocks, fewer than whole units
-// of the frame hold (200 x 130 at half resolution: 25 x 17 blocks of brightness, in 13 x 9
-// units).
-TEST(JpegEighthTest, ColourAtALowerResolutionGivesItsBlocksAveragesToWhatTheyCover) {
-    const QByteArray halfAcross =
-        progressiveJpeg(smoothPicture({200, 130}), {{2, 1}, {1, 1}, {1, 1}},
-                        std::vector<ScanOfEighth>{{{0, 1, 2}, 0, 0, 0, 0}} + wholeBands(3));
-    EXPECT_TRUE(readsAsLibjpegsEighth(halfAcross, 1));
-    EXPECT_TRUE(readsAsLibjpegsEighth(encodersPicture("progressive-422-restarts.jpg"), 1));
-
-    const auto scanEach = [](QSize size) {
-        return progressiveJpeg(
-            smoothPicture(size), kHalfColour,
-            std::vector<ScanOfEighth>{{{0}, 0, 0, 0, 0}, {{1}, 0, 0, 0, 0}, {{2}, 0, 0, 0, 0}} +
-                wholeBands(3),
-            2);
-    };
-    const auto halved = [](const QImage& image) {
-        return image.convertToFormat(QImage::Format_RGB32)
-            .scaled(image.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    };
-    for (const QByteArray& bytes :
-         {scanEach({208, 128}), platformProgressive(detailedPicture({208, 128}))}) {
-        EXPECT_TRUE(picturesMatch(halved(JpegEighth::read(bytes)), halved(libjpegEighth(bytes)),
-                                  PictureTolerance{2}));
-    }
-
+// Colour at a lower resolution than the brightness comes as libjpeg brings it into its eighth:
+// at half resolution one way, each block's average given to the pixels it covers; at half
+// resolution both ways, 2 x 2 samples a block, the averages of its quarters, from its
+// average and its AC coefficients of odd frequencies, however the scans bring them (in bands
+// and bits, with restarts between them, or whole); brightness four times as fine across and
+// twice down, the quarters given to two pixels across. Scans of one component bring its own
+// blocks, fewer than whole units of the frame hold (200 x 130 at half resolution: 25 x 17
+// blocks of brightness, in 13 x 9 units). A scan of all three components whose units hold 10
+// blocks, as many as the decoder reads, is read.
+TEST(JpegEighthTest, ColourAtALowerResolutionComesAsLibjpegBringsItIntoItsEighth) {
+    const QImage smooth = smoothPicture({200, 130});
     const std::pair<const char*, QByteArray> files[] = {
-        {"a scan each, restarts every 2 units", scanEach({200, 130})},
-        {"the platform's colour", platformProgressive(detailedPicture({200, 130}))}};
+        {"half across",
+         progressiveJpeg(smooth, {{2, 1}, {1, 1}, {1, 1}},
+                         std::vector<ScanOfEighth>{{{0, 1, 2}, 0, 0, 0, 0}} + wholeBands(3))},
+        {"an encoder's, half across, restarts", encodersPicture("progressive-422-restarts.jpg")},
+        {"half both ways, a scan each, restarts every 2 units",
+         progressiveJpeg(smooth, kHalfColour, kScanEach, 2)},
+        {"half both ways, in bands and bits, restarts every 3 units",
+         progressiveJpeg(detailedPicture({200, 130}), kHalfColour, kColourInBands, 3)},
+        {"the platform's, detailed", platformProgressive(detailedPicture({208, 128}))},
+        {"the platform's, patches of saturated colour",
+         platformProgressive(patchesPicture({200, 130}))},
+        {"units of 10 blocks",
+         progressiveJpeg(smooth, {{4, 2}, {1, 1}, {1, 1}},
+                         std::vector<ScanOfEighth>{{{0, 1, 2}, 0, 0, 0, 0}} + wholeBands(3))}};
     for (const auto& [name, bytes] : files) {
-        const QImage eighth = JpegEighth::read(bytes).convertToFormat(QImage::Format_RGB32);
-        const QImage expected = libjpegEighth(bytes).convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(eighth.size(), expected.size()) << name;
-        for (int y = 0; y < eighth.height(); ++y) {
-            for (int x = 0; x < eighth.width(); ++x) {
-                // The brightness, as the decoder weighs the three colours into it.
-                const auto brightness = [&](const QImage& image) {
-                    const QRgb pixel = image.pixel(x, y);
-                    return 0.299 * qRed(pixel) + 0.587 * qGreen(pixel) + 0.114 * qBlue(pixel);
-                };
-                ASSERT_NEAR(brightness(eighth), brightness(expected), 1.5)
-                    << name << " at " << x << ", " << y;
-            }
-        }
+        ASSERT_FALSE(bytes.isEmpty()) << name;
+        EXPECT_TRUE(readsAsLibjpegsEighth(bytes, 2)) << name;
+        EXPECT_LT(meanDifference(JpegEighth::read(bytes), libjpegEighth(bytes)), 0.1) << name;
     }
 }
 
-// A picture made from the eighth is as the platform decoder's where it is no larger than the
-// eighth, and, of colour at half resolution both ways, half of it: its pixels each cover a block
-// of colour. Colour at half resolution across only is given to the eighth as the platform's
-// decoder gives it.
-TEST(JpegEighthTest, APictureIsMadeFromTheEighthWhereItsPixelsCoverABlockOfColour) {
+// A picture is made from the eighth where libjpeg reads it at an eighth (it is an eighth of
+// the whole or smaller both ways), for colour at half resolution both ways too; colour at a
+// quarter of the resolution both ways, which libjpeg brings into its eighth at 4 x 4 samples a
+// block where this has its quarters, only where it is half the eighth, each pixel covering a
+// quarter. Such a frame's units hold 18 blocks, more than a scan
+// of all its components may hold, and its scans of one component each are read: its
+// brightness is libjpeg's, and halved it is libjpeg's halved.
+TEST(JpegEighthTest, APictureIsMadeFromTheEighthWhereItsPixelsCoverWhatItReads) {
     const QImage smooth = smoothPicture({200, 136});
     const QByteArray halfBothWays = platformProgressive(smooth);
     const QByteArray halfAcross =
@@ -279,16 +292,40 @@ TEST(JpegEighthTest, APictureIsMadeFromTheEighthWhereItsPixelsCoverABlockOfColou
                         std::vector<ScanOfEighth>{{{0, 1, 2}, 0, 0, 0, 0}} + wholeBands(3));
     const QByteArray grey = platformProgressive(smooth.convertToFormat(QImage::Format_Grayscale8));
     const QSize eighth(25, 17);
-    for (const QByteArray& bytes : {halfAcross, grey}) {
+    for (const QByteArray& bytes : {halfAcross, grey, halfBothWays}) {
         EXPECT_TRUE(JpegEighth::readsFor(bytes, eighth));
         EXPECT_FALSE(JpegEighth::readsFor(bytes, {26, 17}));
         EXPECT_FALSE(JpegEighth::readsFor(bytes, {25, 18}));
     }
-    EXPECT_FALSE(JpegEighth::readsFor(halfBothWays, eighth));
-    EXPECT_FALSE(JpegEighth::readsFor(halfBothWays, {13, 8}));
-    EXPECT_FALSE(JpegEighth::readsFor(halfBothWays, {12, 9}));
-    EXPECT_TRUE(JpegEighth::readsFor(halfBothWays, {12, 8}));
+    const QByteArray quarterColour = progressiveJpeg(smooth, kQuarterColour, kScanEach);
+    EXPECT_FALSE(JpegEighth::readsFor(quarterColour, eighth));
+    EXPECT_FALSE(JpegEighth::readsFor(quarterColour, {13, 8}));
+    EXPECT_FALSE(JpegEighth::readsFor(quarterColour, {12, 9}));
+    EXPECT_TRUE(JpegEighth::readsFor(quarterColour, {12, 8}));
     EXPECT_FALSE(JpegEighth::readsFor(encodersPicture("progressive-rgb.jpg"), {1, 1}));
+    // Of 203 x 3, whose eighth is 26 x 1, libjpeg reads 25 x 1 at three eighths: 77 x 2.
+    const QByteArray strip = platformProgressive(smoothPicture({203, 3}));
+    EXPECT_TRUE(JpegEighth::reads(strip));
+    EXPECT_FALSE(JpegEighth::readsFor(strip, {25, 1}));
+    EXPECT_FALSE(JpegEighth::readsFor(strip, {1, 1}));
+
+    const QImage read = JpegEighth::read(quarterColour).convertToFormat(QImage::Format_RGB32);
+    const QImage expected = libjpegEighth(quarterColour).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(read.size(), expected.size());
+    for (int y = 0; y < read.height(); ++y) {
+        for (int x = 0; x < read.width(); ++x) {
+            // The brightness, as the decoder weighs the three colours into it.
+            const auto brightness = [&](const QImage& image) {
+                const QRgb pixel = image.pixel(x, y);
+                return 0.299 * qRed(pixel) + 0.587 * qGreen(pixel) + 0.114 * qBlue(pixel);
+            };
+            ASSERT_NEAR(brightness(read), brightness(expected), 1.5) << x << ", " << y;
+        }
+    }
+    const auto halved = [](const QImage& image) {
+        return image.scaled(image.size() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    EXPECT_LT(meanDifference(halved(read), halved(expected)), 1);
 }
 
 // The encoders' progressive files of brightness and colour are read; the others are the
@@ -351,15 +388,36 @@ TEST(JpegEighthTest, OnlyProgressiveJpegsOfBrightnessAndColourAreRead) {
     EXPECT_FALSE(JpegEighth::reads(QByteArray("not a JPEG")));
 }
 
+// Where the entropy-coded data of each scan of `bytes` begins and ends (at the next marker
+// other than a restart).
+std::vector<std::pair<qsizetype, qsizetype>> scansData(const QByteArray& bytes) {
+    std::vector<std::pair<qsizetype, qsizetype>> scans;
+    for (qsizetype at = bytes.indexOf("\xff\xda"); at >= 0; at = bytes.indexOf("\xff\xda", at)) {
+        qsizetype end = at + 2 + qFromBigEndian<quint16>(bytes.constData() + at + 2);
+        const qsizetype data = end;
+        while (end + 1 < bytes.size() &&
+               (quint8(bytes[end]) != 0xff || bytes[end + 1] == 0 ||
+                (quint8(bytes[end + 1]) >= 0xd0 && quint8(bytes[end + 1]) <= 0xd7))) {
+            ++end;
+        }
+        scans.emplace_back(data, end);
+        at = end;
+    }
+    return scans;
+}
+
 // The platform's decoder gives no picture for these, and neither does this: frames that it
 // leaves to the platform's decoder (no width; too short for its components; a component sampled
-// 5 across or of quantization table 4), which it does not read; a scan before the frame; a second
+// 5 across or of quantization table 4; a segment of the reserved marker FFC8 before it, which
+// the decoder takes for a frame of a process it does not decode), which it does not read; a
+// scan before the frame; a second
 // frame; tables it cannot read (a Huffman table of kind 2, more codes of a length than the
 // length holds, its values past its segment; a quantization table in slot 4); tables a scan
 // needs missing (its DC table or its quantization table in another slot) or of DC values past
 // 15; a scan naming DC table 4 or a component the frame lacks, one of DC coefficients up to
 // coefficient 5, a low bit past 13, a refinement of two bits, a band of AC coefficients of three
-// components, units of more than 10 blocks, a scan header of the wrong length.
+// components or of an AC table not defined, units of 11 blocks, a scan header of the wrong
+// length.
 TEST(JpegEighthTest, WhatADecoderCannotReadGivesNothing) {
     const QImage detailed = detailedPicture({96, 64});
     const QByteArray grey = progressiveJpeg(
@@ -399,11 +457,14 @@ TEST(JpegEighthTest, WhatADecoderCannotReadGivesNothing) {
         {"a frame too short for its component", replaced(grey, frame + 3, 10)},
         {"a component sampled 5 across", replaced(grey, frame + 11, '\x51')},
         {"a component of quantization table 4", replaced(grey, frame + 12, 4)},
-        {"a scan before the frame", QByteArray(grey).insert(frame, grey.mid(firstScan, 10))}};
+        {"a scan before the frame", QByteArray(grey).insert(frame, grey.mid(firstScan, 10))},
+        {"a segment FFC8 before the frame",
+         QByteArray(grey).insert(frame, QByteArray("\xff\xc8\x00\x04\x00\x00", 6))}};
     for (const auto& [name, bytes] : notRead) {
         EXPECT_FALSE(JpegEighth::reads(bytes)) << name;
         EXPECT_TRUE(JpegEighth::read(bytes).isNull()) << name;
     }
+    EXPECT_TRUE(QImage::fromData(notRead[5].second, "JPEG").isNull());
     const std::pair<const char*, QByteArray> unreadable[] = {
         {"a second frame, of 12 bits", QByteArray(grey).insert(firstScan, twelveBitFrame)},
         {"a Huffman table of kind 2 before the DC table",
@@ -425,28 +486,88 @@ TEST(JpegEighthTest, WhatADecoderCannotReadGivesNothing) {
         {"a scan header one byte long", replaced(grey, firstScan + 3, 9)},
         {"a band of AC coefficients of three components",
          replaced(replaced(colour, at(colour, "\xff\xda", 11), 1), at(colour, "\xff\xda", 12), 63)},
-        {"units of 18 blocks", replaced(colour, at(colour, "\xff\xc2", 11), '\x44')}};
+        {"a band of AC coefficients of AC table 3, not defined",
+         replaced(colour, colour.indexOf("\xff\xda", at(colour, "\xff\xda", 2)) + 6, 3)},
+        {"units of 11 blocks", replaced(colour, at(colour, "\xff\xc2", 11), '\x33')}};
     for (const auto& [name, bytes] : unreadable) {
         EXPECT_TRUE(JpegEighth::reads(bytes)) << name;
         EXPECT_TRUE(JpegEighth::read(bytes).isNull()) << name;
     }
+
+    // A colour's scans of AC coefficients are read in step, 256 at most (a picture of more
+    // than 64 scans is refused before it is read): the same scan once more is one too many.
+    const auto scans = scansData(colour);
+    ASSERT_EQ(scans.size(), 4u);
+    const qsizetype header = colour.lastIndexOf("\xff\xda", scans[2].first);
+    const QByteArray scan = colour.mid(header, scans[2].second - header);
+    const auto repeated = [&](int times) {
+        QByteArray bytes = colour;
+        for (int copy = 1; copy < times; ++copy) bytes.insert(scans[2].second, scan);
+        return bytes;
+    };
+    EXPECT_FALSE(JpegEighth::read(repeated(256)).isNull());
+    EXPECT_TRUE(JpegEighth::read(repeated(257)).isNull());
 }
 
-// Quantization tables of 16 bits a step, which an encoder writes for its coarsest pictures,
-// are read as they are.
-TEST(JpegEighthTest, QuantizationStepsOfSixteenBitsAreRead) {
+// Quantization tables are read as the decoder takes them: of 16 bits a step, which an encoder
+// writes for its coarsest pictures, as they are; and a component's table when its first scan
+// starts, so that a table redefined between its scans (here a step of 1 for every frequency,
+// before the DC coefficients' last bit) changes nothing.
+TEST(JpegEighthTest, QuantizationTablesAreReadAsTheDecoderTakesThem) {
     const QByteArray coarse =
         progressiveJpeg(detailedPicture({96, 64}), kFullColour,
                         std::vector<ScanOfEighth>{{{0, 1, 2}, 0, 0, 0, 0}} + wholeBands(3), 0, 1);
     const qsizetype tables = coarse.indexOf("\xff\xdb");
     ASSERT_EQ(quint8(coarse[tables + 4]) >> 4, 1);
     EXPECT_TRUE(readsAsLibjpegsEighth(coarse, 1));
+
+    const QByteArray inBits =
+        progressiveJpeg(detailedPicture({96, 64}), kHalfColour, kColourInBands);
+    const qsizetype lastBit = inBits.lastIndexOf("\xff\xda", inBits.lastIndexOf("\xff\xda") - 1);
+    QByteArray redefined = inBits;
+    redefined.insert(lastBit, QByteArray("\xff\xdb\x00\x43\x00", 5) + QByteArray(64, 1));
+    redefined.insert(lastBit, QByteArray("\xff\xdb\x00\x43\x01", 5) + QByteArray(64, 1));
+    ASSERT_FALSE(JpegEighth::read(inBits).isNull());
+    EXPECT_EQ(JpegEighth::read(redefined), JpegEighth::read(inBits));
 }
 
-// Data cut short reads as zero bits from where it stops, and so does a scan whose data ends in
-// another marker before its last restart; bytes before a restart marker are stepped over, as
-// the decoder steps over them.
-TEST(JpegEighthTest, DataCutShortOrOutOfStepReadsAsFarAsItGoes) {
+// A download cut off in a scan shows what the scans reached, and the units past where its data
+// ran out as the decoder leaves them: where no scan reached them, mid grey; where a later scan
+// was cut, as the earlier ones made them. Cut a tenth, half and nine tenths into each scan, of
+// the platform's colour and of colour in bands and bits with restarts, it is within a few levels
+// of libjpeg's eighth on average (libjpeg smooths the blocks of a component whose coefficients
+// have not all come from their neighbours', where this shows them as they came).
+TEST(JpegEighthTest, ADownloadCutOffShowsWhatItsScansReachedAndGreyPastThem) {
+    const std::pair<const char*, QByteArray> files[] = {
+        {"the platform's", platformProgressive(smoothPicture({256, 192}))},
+        {"in bands and bits, restarts every 3 units",
+         progressiveJpeg(smoothPicture({200, 130}), kHalfColour, kColourInBands, 3)}};
+    for (const auto& [name, bytes] : files) {
+        const auto scans = scansData(bytes);
+        ASSERT_GE(scans.size(), 6u) << name;
+        for (std::size_t scan = 0; scan < scans.size(); ++scan) {
+            const auto [data, end] = scans[scan];
+            for (const int tenths : {1, 5, 9}) {
+                const QByteArray cut = bytes.left(data + (end - data) * tenths / 10);
+                // Red, green and blue: the mean of the four channels, alpha alike, over 3/4.
+                EXPECT_LT(meanDifference(JpegEighth::read(cut), libjpegEighth(cut)) * 4 / 3, 10)
+                    << name << ", scan " << scan << " cut " << tenths << " tenths in";
+            }
+        }
+        // Cut halfway into the first scan, the last rows are grey.
+        const auto [data, end] = scans.front();
+        const QByteArray half = bytes.left((data + end) / 2);
+        const QImage read = JpegEighth::read(half);
+        const QPoint corner(read.width() - 1, read.height() - 1);
+        EXPECT_EQ(read.pixel(corner), qRgb(128, 128, 128)) << name;
+        EXPECT_EQ(libjpegEighth(half).pixel(corner), qRgb(128, 128, 128)) << name;
+    }
+}
+
+// A scan whose data ends in another marker before its last restart reads as it does cut there;
+// bytes before a restart marker are stepped over, and codes that run short of one leave the
+// units up to it, as the decoder reads them.
+TEST(JpegEighthTest, AScanEndedEarlyOrOutOfStepReadsAsFarAsItGoes) {
     const QByteArray bytes = progressiveJpeg(
         detailedPicture({96, 64}), kGreyComponent,
         std::vector<ScanOfEighth>{{{0}, 0, 0, 0, 1}, {{0}, 0, 0, 1, 0}} + wholeBands(1), 4);
@@ -454,12 +575,6 @@ TEST(JpegEighthTest, DataCutShortOrOutOfStepReadsAsFarAsItGoes) {
     ASSERT_EQ(whole.size(), QSize(12, 8));
     const qsizetype firstScan = bytes.indexOf("\xff\xda");
     const qsizetype secondScan = bytes.indexOf("\xff\xda", firstScan + 2);
-
-    // Cut in its first scan: the rest of the averages are a bit short, or from zero bits.
-    const QByteArray cut = bytes.left(firstScan + 10 + 20);
-    const QImage cutRead = JpegEighth::read(cut);
-    ASSERT_EQ(cutRead.size(), QSize(12, 8));
-    EXPECT_NEAR(qGray(cutRead.pixel(0, 0)), qGray(whole.pixel(0, 0)), 1);
     // Cut before any scan: every block's average is the middle level.
     const QImage none = JpegEighth::read(bytes.left(firstScan));
     ASSERT_EQ(none.size(), QSize(12, 8));
@@ -471,15 +586,22 @@ TEST(JpegEighthTest, DataCutShortOrOutOfStepReadsAsFarAsItGoes) {
     ASSERT_GT(firstRestart, firstScan);
     ASSERT_LT(firstRestart, secondScan);
     const QByteArray ended = bytes.left(firstRestart) + bytes.mid(secondScan);
-    const QByteArray endedAlone = bytes.left(firstRestart);
     const QImage endedRead = JpegEighth::read(ended);
     ASSERT_FALSE(endedRead.isNull());
     // The second scan refines each average by its last bit.
-    const QImage endedAloneRead = JpegEighth::read(endedAlone);
+    const QImage endedAloneRead = JpegEighth::read(bytes.left(firstRestart));
     for (int x = 0; x < 12; ++x) {
         EXPECT_NEAR(qGray(endedRead.pixel(x, 7)), qGray(endedAloneRead.pixel(x, 7)), 1) << x;
     }
+    EXPECT_EQ(qGray(endedAloneRead.pixel(11, 7)), 128);
     // Bytes before the first restart marker, more than are read ahead of the codes.
     const QByteArray extra = QByteArray(bytes).insert(firstRestart, QByteArray(16, '\x12'));
     EXPECT_EQ(JpegEighth::read(extra), whole);
+    // The first interval's last bytes left out, its codes run dry at the restart marker: the
+    // units after it read as they do whole, as libjpeg reads them.
+    const QByteArray shortInterval = QByteArray(bytes).remove(firstRestart - 2, 2);
+    const QImage shortRead = JpegEighth::read(shortInterval);
+    ASSERT_EQ(shortRead.size(), whole.size());
+    EXPECT_EQ(shortRead.copy(0, 7, 12, 1), whole.copy(0, 7, 12, 1));
+    EXPECT_TRUE(picturesMatch(shortRead, libjpegEighth(shortInterval), PictureTolerance{1}));
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,8 +183,9 @@ TEST(RowScalerTest, SpansNoLongerSummedWeighNothing) {
 // Weights with saddles make each result pixel the median of the exact average, the pairs
 // weighed alike and the exact average less the saddles across times those down: a picture that
 // changes across alone comes as its exact area average, its rows given one at a time or all
-// as one row repeated (each then weighed as it comes), and a one-pixel checkerboard as its
-// grey, where the exact average shows the result pixels' edges cutting it.
+// as one row repeated (each then weighed as it comes, two alike as they come one at a time),
+// and a one-pixel checkerboard as its grey, where the exact average shows the result pixels'
+// edges cutting it.
 TEST(RowScalerTest, WeightsWithSaddlesGiveTheMedianOfTheirAverages) {
     const QSize from(61, 23);
     for (const QSize to : {QSize(25, 9), QSize(17, 7), QSize(30, 11)}) {
@@ -210,6 +212,20 @@ TEST(RowScalerTest, WeightsWithSaddlesGiveTheMedianOfTheirAverages) {
                 board.setPixel(x, y, (x + y) % 2 == 0 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
             }
         }
+        // Two rows alike that straddle a pair down, given as one row repeated, weigh as they do
+        // given one at a time.
+        QImage straddled = board;
+        std::memcpy(straddled.scanLine(2), straddled.constScanLine(1),
+                    std::size_t(straddled.bytesPerLine()));
+        RowScaler oneAtATime = saddled();
+        oneAtATime.addRows(straddled);
+        RowScaler twice = saddled();
+        for (int y = 0; y < from.height(); ++y) {
+            twice.addRow(reinterpret_cast<const QRgb*>(straddled.constScanLine(y)), y == 1 ? 2 : 1);
+            if (y == 1) ++y;
+        }
+        EXPECT_EQ(mostApart(twice.result(), oneAtATime.result()), 0);
+
         RowScaler grey = saddled();
         grey.addRows(board);
         const QImage result = grey.result();

@@ -35,6 +35,7 @@
 namespace {
 
 using testpictures::areaAverage;
+using testpictures::meanDifference;
 
 using pictures::SampledPng;
 using ui::Image;
@@ -86,21 +87,6 @@ QImage blockAverages(const QImage& picture, int step) {
         }
     }
     return averages;
-}
-
-// The mean difference of the channels of two pictures of one size, premultiplied, in levels.
-double meanDifference(const QImage& actual, const QImage& expected) {
-    const QImage a = actual.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage e = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = e.pixel(x, y);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
-                   std::abs(qBlue(p) - qBlue(q)) + std::abs(qAlpha(p) - qAlpha(q));
-        }
-    }
-    return sum / (4.0 * a.width() * a.height());
 }
 
 void appendWrittenBytes(png_structp png, png_bytep data, png_size_t length) {

@@ -517,8 +517,8 @@ TEST_F(ImageTest, APictureForAViewComesAtTheSizeThatCoversTheViewsPixels) {
     EXPECT_EQ(pictures::ImageReader::coveringSize({10'000, 1}, kRowPixels), QSize(10'000, 1));
 
     // A progressive photo is read at the eighth that covers the view, and its share is the
-    // picture, that read and the coefficients: 200 x 150 blocks of brightness and 100 x 75 of
-    // each colour.
+    // picture, that read and what it holds of the coefficients: 200 x 150 blocks of brightness
+    // and 100 x 75 of each colour.
     QImage photo(1600, 1200, QImage::Format_RGB32);
     for (int y = 0; y < photo.height(); ++y) {
         for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(x / 7, y / 5, x ^ y));
@@ -526,7 +526,7 @@ TEST_F(ImageTest, APictureForAViewComesAtTheSizeThatCoversTheViewsPixels) {
     pictures::ImageReader reader(jpegOf(photo, true), kRowPixels);
     EXPECT_EQ(reader.read().size(), QSize(124, 93));
     EXPECT_EQ(reader.decodingBytes(),
-              124 * 93 * 4 + 200 * 150 * 4 + (200 * 150 + 2 * 100 * 75) * 128);
+              124 * 93 * 4 + 200 * 150 * 4 + 200 * 150 * 2 + 2 * 100 * 75 * 8);
 
     // Stored 640 x 480 and turned a quarter to be shown, a photo shown on a view of 92 x 124
     // pixels covers it upright with 93 x 124.
@@ -788,8 +788,9 @@ QByteArray declaringFullColour(QByteArray jpeg, QSize size) {
 
 // The coefficients a JPEG's decoder holds count in the share of the decoding budget its read
 // takes, however small the picture it makes: a progressive photo read at a quarter takes one for
-// them where the same photo in one scan takes none, and one read at an eighth for its blocks'
-// averages alone (JpegEighth), 2 bytes a block. Past kMostCoefficientBytes (colour at full
+// them where the same photo in one scan takes none, and one read at an eighth for what it reads
+// of them (JpegEighth): 2 bytes a block, and 6 more a block of colour at half resolution both
+// ways, whose quarters it brings in. Past kMostCoefficientBytes (colour at full
 // resolution past 35 million pixels) it gives nothing before any scan is read, on every road;
 // one at that many decodes.
 TEST_F(ImageTest, AProgressiveJpegsReadTakesAShareForTheCoefficientsItsDecoderHolds) {
@@ -813,56 +814,72 @@ TEST_F(ImageTest, AProgressiveJpegsReadTakesAShareForTheCoefficientsItsDecoderHo
         EXPECT_EQ(quarter.decodingBytes(), kRead + kBlocks * 128);
         EXPECT_TRUE(quarter.holdsShare());
     }
-    // Within 16 pixels: 4 x 3, from the eighth (200 x 150) of which each pixel covers more than
-    // a block of colour, read from the blocks' averages.
-    pictures::ImageReader thumbnail(progressive, 16);
-    EXPECT_EQ(thumbnail.read().size(), QSize(4, 3));
-    EXPECT_EQ(thumbnail.decodingBytes(), 4 * 3 * 4 + 200 * 150 * 4 + kBlocks * 2);
-    // Within 124 x 93, read at an eighth too, whose blocks of colour each cover less than a
-    // pixel of it: by the platform's decoder. Grey has no coarser colour.
-    pictures::ImageReader colourRow(progressive, 124 * 93);
-    EXPECT_EQ(colourRow.read().size(), QSize(124, 93));
-    EXPECT_EQ(colourRow.decodingBytes(), 124 * 93 * 4 + 200 * 150 * 4 + kBlocks * 128);
-    pictures::ImageReader greyRow(jpegOf(photo.convertToFormat(QImage::Format_Grayscale8), true),
-                                  124 * 93);
-    EXPECT_EQ(greyRow.read().size(), QSize(124, 93));
-    EXPECT_EQ(greyRow.decodingBytes(), 124 * 93 * 4 + 200 * 150 * 4 + 200 * 150 * 2);
+    // Within 16 pixels: 4 x 3, from the eighth (200 x 150); within 124 x 93, from the eighth too.
+    // They take no share: what they hold is under a million pixels' worth.
+    constexpr std::int64_t kEighthHeld = 200 * 150 * 2 + 2 * 100 * 75 * 8;
+    std::optional<pictures::ImageReader> thumbnail(std::in_place, progressive, 16);
+    EXPECT_EQ(thumbnail->read().size(), QSize(4, 3));
+    EXPECT_EQ(thumbnail->decodingBytes(), 4 * 3 * 4 + 200 * 150 * 4 + kEighthHeld);
+    std::optional<pictures::ImageReader> colourRow(std::in_place, progressive, 124 * 93);
+    EXPECT_EQ(colourRow->read().size(), QSize(124, 93));
+    EXPECT_EQ(colourRow->decodingBytes(), 124 * 93 * 4 + 200 * 150 * 4 + kEighthHeld);
+    std::optional<pictures::ImageReader> greyRow(
+        std::in_place, jpegOf(photo.convertToFormat(QImage::Format_Grayscale8), true), 124 * 93);
+    EXPECT_EQ(greyRow->read().size(), QSize(124, 93));
+    EXPECT_EQ(greyRow->decodingBytes(), 124 * 93 * 4 + 200 * 150 * 4 + 200 * 150 * 2);
 
     // 739 x 739 blocks of 8 x 8 pixels of three components hold 209,710,464 bytes, within
     // 200 MB; one more across, 209,994,240.
     ASSERT_EQ(std::int64_t(739) * 739 * 3 * 128 <= pictures::ImageReader::kMostCoefficientBytes,
               std::int64_t(740) * 739 * 3 * 128 > pictures::ImageReader::kMostCoefficientBytes);
-    const auto within = Image::imageWithData(declaringFullColour(progressive, {5912, 5912}), 1, 16);
-    ASSERT_TRUE(within);
-    EXPECT_EQ(within->pixels().size(), QSize(4, 4));
-    const QByteArray past = declaringFullColour(progressive, {5920, 5912});
-    for (const std::int64_t bound : {pictures::ImageReader::kMaxPixels, std::int64_t(16)}) {
-        EXPECT_FALSE(Image::imageWithData(past, 1, bound)) << bound;
-    }
+    // These take shares while the readers above live: a share those held would wait for them
+    // for ever, so that the decodes go on a thread and the wait is watched.
+    OnAThread decodes([&] {
+        const auto within =
+            Image::imageWithData(declaringFullColour(progressive, {5912, 5912}), 1, 16);
+        ASSERT_TRUE(within);
+        EXPECT_EQ(within->pixels().size(), QSize(4, 4));
+        const QByteArray past = declaringFullColour(progressive, {5920, 5912});
+        for (const std::int64_t bound : {pictures::ImageReader::kMaxPixels, std::int64_t(16)}) {
+            EXPECT_FALSE(Image::imageWithData(past, 1, bound)) << bound;
+        }
+    });
+    EXPECT_TRUE(decodes.endsWithoutWaiting())
+        << "a decode waits for the shares of the thumbnails' readers";
+    thumbnail.reset();
+    colourRow.reset();
+    greyRow.reset();
+    decodes.waitForTheEnd();
 }
 
-// A progressive photo's thumbnail read from its blocks' averages looks as the platform's
-// decoder makes it from every coefficient, its colour at half resolution changing at every
-// pixel (3,200 x 2,400 within a row's 124 x 93, from its eighth of 400 x 300).
-TEST_F(ImageTest,
-       AProgressivePhotosThumbnailFromItsBlocksAveragesLooksAsThePlatformsDecoderMakesIt) {
-    QImage photo(3200, 2400, QImage::Format_RGB32);
-    for (int y = 0; y < photo.height(); ++y) {
-        for (int x = 0; x < photo.width(); ++x) photo.setPixel(x, y, qRgb(x / 13, y / 10, x ^ y));
+// A progressive photo's thumbnail read from what its blocks bring into its eighth looks as the
+// platform's decoder makes it from every coefficient, its colour at half resolution changing at
+// every pixel, within a row's 124 x 93: 3,200 x 2,400, whose eighth of 400 x 300 has 2 pixels
+// across a block of colour to each of the thumbnail's, and 1,600 x 1,200, whose eighth has
+// fewer. Its share holds 2 bytes a block and 6 more a block of colour.
+TEST_F(ImageTest, AProgressivePhotosThumbnailFromItsEighthLooksAsThePlatformsDecoderMakesIt) {
+    for (const QSize size : {QSize(3200, 2400), QSize(1600, 1200)}) {
+        QImage photo(size, QImage::Format_RGB32);
+        for (int y = 0; y < photo.height(); ++y) {
+            for (int x = 0; x < photo.width(); ++x) {
+                photo.setPixel(x, y, qRgb(x * 16 / size.width(), y * 16 / size.height(), x ^ y));
+            }
+        }
+        QByteArray progressive = jpegOf(photo, true);
+        pictures::ImageReader reader(progressive, kRowPixels);
+        const QImage thumbnail = reader.read();
+        ASSERT_EQ(thumbnail.size(), QSize(124, 93));
+        const int blocks = size.width() / 8 * size.height() / 8;
+        EXPECT_EQ(reader.decodingBytes(),
+                  124 * 93 * 4 + blocks * 4 + blocks * 2 + 2 * blocks / 4 * 8);
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader platform(&buffer, "jpeg");
+        platform.setScaledSize(thumbnail.size());
+        EXPECT_TRUE(picturesMatch(thumbnail, pictures::ImageReader::drawingPixels(platform.read()),
+                                  PictureTolerance{2}))
+            << size.width();
     }
-    QByteArray progressive = jpegOf(photo, true);
-    pictures::ImageReader reader(progressive, kRowPixels);
-    const QImage thumbnail = reader.read();
-    ASSERT_EQ(thumbnail.size(), QSize(124, 93));
-    // 400 x 300 blocks of brightness and 200 x 150 of each colour, 2 bytes each.
-    EXPECT_EQ(reader.decodingBytes(),
-              124 * 93 * 4 + 400 * 300 * 4 + (400 * 300 + 2 * 200 * 150) * 2);
-    QBuffer buffer(&progressive);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader platform(&buffer, "jpeg");
-    platform.setScaledSize(thumbnail.size());
-    EXPECT_TRUE(picturesMatch(thumbnail, pictures::ImageReader::drawingPixels(platform.read()),
-                              PictureTolerance{2}));
 }
 
 // `cycle` repeated to `count` components, for the AC scans of a FlatJpeg.
