@@ -351,6 +351,29 @@ TEST_F(ChatStateTest, TheFirstTouchBesideABubblesMenuActs) {
     EXPECT_TRUE(ui::Keyboard::shared().isVisible()) << "the bar took the keys at the first tap";
 }
 
+// A message deleted from the middle of the list leaves the list where it stood; the newest
+// deleted at the list's end leaves the end in view.
+TEST_F(ChatStateTest, ADeletedMessageLeavesTheListWhereItStood) {
+    for (int n = 0; n < 20; ++n)
+        store(kBroker, QStringLiteral("第%1条消息").arg(n), 100 - n, n % 2 == 1);
+    auto chat = openChat(talkRow(kBroker));
+    settle();
+    ui::TableView& list = *chat->chatTable();
+    const ui::Point middle = list.convertRectToView(list.bounds(), nullptr).center();
+    ASSERT_TRUE(driver_->wheel(middle, 5));
+    const double offset = list.contentOffset().y;
+    ASSERT_TRUE(pressBubble(*chat, 0));
+    ASSERT_TRUE(driver_->tapText("删除"));
+    settle();
+    EXPECT_EQ(chat->chatData().size(), 19);
+    EXPECT_EQ(list.contentOffset().y, offset) << "not taken to the newest";
+
+    ASSERT_TRUE(driver_->wheel(middle, -20));
+    chat->deleteContentAtIndex(int(chat->chatData().size()) - 1);
+    EXPECT_EQ(chat->chatData().size(), 18);
+    EXPECT_EQ(list.contentOffset().y, list.maximumContentOffset().y);
+}
+
 // A tap on the bubble whose menu is up only puts the menu away: a number in it is dialled at the
 // next tap, not at that one, nor at the end of the long press that showed the menu.
 TEST_F(ChatStateTest, ATapOnABubbleWhoseMenuIsUpOnlyPutsTheMenuAway) {
