@@ -6,6 +6,7 @@
 #include "standin/PostViews.h"
 #include "standin/Posts.h"
 #include "standin/SamplePeople.h"
+#include "util/categories/TextCharacters.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -152,10 +153,11 @@ Reply countView(PostViews& views, const RecordedRequest& request) {
     return Reply::json(QJsonObject{{"status", 0}});
 }
 
-// "VotePost": the report form; the description between 5 and 200 characters.
+// "VotePost": the report form; the description between 5 and 200 characters, counted as the
+// app's form counts them.
 Reply report(DetailState& state, const RecordedRequest& request) {
     const FormFields form(request.body);
-    const qsizetype length = form.text("content").toUcs4().size();
+    const qsizetype length = TextCharacters::countForLimit(form.text("content"));
     if (length < 5 || length > 200) return Endpoints::refusal(QString::fromUtf8(kReportTooShort));
     if (!PostDetailCalls::post(form.text("postId").toLongLong()))
         return Endpoints::refusal(QString::fromUtf8(kNoSuchPost));

@@ -52,18 +52,28 @@ bool AudioRecorder::prepareToRecord() {
     return file_ && writeWaveHeader(file_, format_, 0);
 }
 
-bool AudioRecorder::record() {
-    return start(-1);
+bool AudioRecorder::record(ns::Error* error) {
+    return start(-1, error);
 }
 
-bool AudioRecorder::recordForDuration(double seconds) {
-    return start(static_cast<qint64>(std::llround(seconds * format_.sampleRate)));
+bool AudioRecorder::recordForDuration(double seconds, ns::Error* error) {
+    return start(static_cast<qint64>(std::llround(seconds * format_.sampleRate)), error);
 }
 
-bool AudioRecorder::start(qint64 frameLimit) {
+bool AudioRecorder::start(qint64 frameLimit, ns::Error* error) {
     if (isRecording()) return true;
-    if (!AudioSession::sharedInstance().allowsRecording()) return false;
-    if (!file_ && !prepareToRecord()) return false;
+    if (!AudioSession::sharedInstance().allowsRecording()) {
+        if (error)
+            *error = audioError(kAudioErrorRecordingNotAllowed,
+                                QStringLiteral("Recording is not allowed"));
+        return false;
+    }
+    if (!file_ && !prepareToRecord()) {
+        if (error)
+            *error = audioError(kAudioErrorDeviceNotAvailable,
+                                QStringLiteral("The recording file can't be written"));
+        return false;
+    }
     frameLimit_ = frameLimit;
     pending_ = {};
     input_ = AudioDevice::current().startInput(
@@ -71,7 +81,7 @@ bool AudioRecorder::start(qint64 frameLimit) {
         [weak = weak_from_this()](const QByteArray& pcm) {
             if (auto self = weak.lock()) self->receive(pcm);
         },
-        nullptr);
+        error);
     return input_ != nullptr;
 }
 

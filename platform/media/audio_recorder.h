@@ -41,10 +41,11 @@ public:
 
     // Creates (or replaces) the file. record() does it when it was not done.
     bool prepareToRecord();
-    // Starts recording; false when the session does not allow it or there is no input.
-    bool record();
+    // Starts recording; false when the session does not allow it or the device cannot record
+    // (no input, or not in this format), with `error` saying why.
+    bool record(ns::Error* error = nullptr);
     // Records for at most `seconds` of sound, then finishes by itself.
-    bool recordForDuration(double seconds);
+    bool recordForDuration(double seconds, ns::Error* error = nullptr);
     void stop();
 
     [[nodiscard]] bool isRecording() const { return input_ != nullptr; }
@@ -67,7 +68,7 @@ public:
 
 private:
     AudioRecorder(QString path, const AudioFormat& format);
-    bool start(qint64 frameLimit);
+    bool start(qint64 frameLimit, ns::Error* error);
     void receive(QByteArray pcm);
     void finish(bool tellDelegate);
 

@@ -17,6 +17,14 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// "8000 Hz mono 16-bit": what a message says of a format.
+QString describe(const AudioFormat& format) {
+    return QStringLiteral("%1 Hz %2 %3-bit")
+        .arg(format.sampleRate)
+        .arg(format.channels == 1 ? QStringLiteral("mono") : QStringLiteral("stereo"))
+        .arg(format.bitsPerSample);
+}
+
 // Sample frames due after the time since `start` on the clock.
 qint64 framesDue(ns::Duration start, int sampleRate) {
     const double elapsed = ns::toSeconds(ns::Clock::shared().uptime() - start);
@@ -136,11 +144,15 @@ std::unique_ptr<AudioInput> FileAudioDevice::startInput(const AudioFormat& forma
     std::optional<WaveSamples> input =
         inputPath_.isEmpty() ? std::nullopt : readWaveSamples(inputPath_);
     if (!input || input->header.format != format) {
+        // The file stands in for a microphone that records in the format asked for: the
+        // message names both, for whoever chose the file.
         if (error)
-            *error = audioError(kAudioErrorDeviceNotAvailable,
-                                input ? QStringLiteral("The input file's format is not the one "
-                                                       "asked for")
-                                      : QStringLiteral("No audio input"));
+            *error = audioError(
+                kAudioErrorDeviceNotAvailable,
+                input ? QStringLiteral("The microphone's file %1 is %2 PCM; "
+                                       "recording needs %3 PCM")
+                            .arg(inputPath_, describe(input->header.format), describe(format))
+                      : QStringLiteral("No audio input"));
         return nullptr;
     }
     return std::make_unique<FileInput>(format, std::move(input->pcm), std::move(samples));

@@ -156,12 +156,13 @@ protected:
         window_.touchUp(toPoints(event->position()));
     }
 
-    // The wheel zooms what takes a pinch: one notch (120 eighths of a degree) away from the
-    // user zooms in by one step.
+    // The wheel scrolls a list, or zooms what takes a pinch (with Ctrl, what takes a pinch
+    // first): one notch (120 eighths of a degree) away from the user zooms in by one step.
     void wheelEvent(QWheelEvent* event) override {
         const double notches = event->angleDelta().y() / 120.0;
         if (notches == 0) return;
-        if (gestures_.wheel(toPoints(event->position()), notches)) event->accept();
+        const bool zooms = event->modifiers().testFlag(Qt::ControlModifier);
+        if (gestures_.wheel(toPoints(event->position()), notches, zooms)) event->accept();
     }
 
     // A touchpad pinch: its fingers' spread follows the touchpad's.

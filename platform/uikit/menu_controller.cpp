@@ -2,6 +2,7 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/uikit/button.h"
+#include "platform/uikit/key_input.h"
 #include "platform/uikit/layer.h"
 #include "platform/uikit/string_drawing.h"
 #include "platform/uikit/window.h"
@@ -29,11 +30,15 @@ constexpr Standard kStandardActions[] = {
     {"selectAll", "全选"}, {"paste", "粘贴"}, {"delete", "删除"},
 };
 
-// Covers the window while the menu shows: a touch outside the bubble puts the menu away. Its
-// layout places the bubble where the target shows.
+// Holds the bubble above the screens; its layout places the bubble where the target shows. Of
+// the touches beside the bubble it takes those on the target, which only put the menu away;
+// the others go on to what lies beneath (the window puts the menu away first).
 class MenuOverlay : public View {
 public:
     explicit MenuOverlay(std::function<void()> layout) : layout_(std::move(layout)) {}
+    [[nodiscard]] bool pointInside(Point point, const Event*) const override {
+        return MenuController::sharedMenuController().holdsTouchAt(point);
+    }
     void touchesBegan(const TouchSet&, const Event*) override {
         MenuController::sharedMenuController().setMenuVisible(false);
     }
@@ -169,6 +174,20 @@ void MenuController::watchTarget() {
     Layer::waitForChange(this, [overlay = std::weak_ptr<View>(overlay_)] {
         if (const auto shown = overlay.lock()) shown->setNeedsLayout();
     });
+}
+
+bool MenuController::holdsTouchAt(Point location) const {
+    if (!visible_) return false;
+    if (menuFrame().contains(location)) return true;
+    // A touch in a text puts its caret there or presses again; one on any other target (a
+    // chat bubble) is only for putting the menu away, and opens no link of it.
+    const std::shared_ptr<View> view = targetView_.lock();
+    return !dynamic_cast<const KeyInput*>(view.get()) && visibleTarget().contains(location);
+}
+
+void MenuController::touchWillBegin(const Window& window, Point location) {
+    if (visible_ && overlay_ && overlay_->window() == &window && !holdsTouchAt(location))
+        setMenuVisible(false);
 }
 
 Rect MenuController::menuFrame() const {

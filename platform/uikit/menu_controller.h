@@ -11,6 +11,7 @@
 namespace ui {
 
 class View;
+class Window;
 
 inline const QString kMenuControllerWillShowMenuNotification =
     QStringLiteral("UIMenuControllerWillShowMenuNotification");
@@ -31,8 +32,10 @@ struct MenuItem {
 // The edit menu: a dark bubble above (or below) a target rectangle offering
 // the actions the key window's first responder can perform ("cut", "copy",
 // "select", "selectAll", "paste", "delete", then the custom items). A tap on
-// an item performs it on the first responder and hides the menu; a tap
-// anywhere else only hides it.
+// an item performs it on the first responder and hides the menu; a tap on
+// a target other than a text (a chat bubble) only hides it; a touch
+// anywhere else hides it and goes on to what it landed on, so that a back
+// button, another field or a text's caret acts at the first tap.
 //
 // The menu points at what of the target shows: the part inside the window and inside every
 // view around the target that clips to its bounds (a list shows only part of a row). With room
@@ -54,6 +57,12 @@ public:
     void update();
     // The bubble's frame in window coordinates (empty while hidden).
     [[nodiscard]] Rect menuFrame() const;
+    // A finger comes down on `window` at `location` (window coordinates): beside the bubble
+    // and the target, the menu goes.
+    void touchWillBegin(const Window& window, Point location);
+    // Whether a touch at `location` (window coordinates) is the shown menu's: on the bubble, or
+    // on a target that is not a text.
+    [[nodiscard]] bool holdsTouchAt(Point location) const;
 
     // The titles on the shown menu, and a tap on one of them (for the driver).
     [[nodiscard]] QStringList visibleTitles() const;

@@ -45,9 +45,8 @@ View* PointerGestures::pinchTarget(Point location) const {
 
 ScrollView* PointerGestures::wheelList(Point location) const {
     for (View* view = window_.hitTest(location, nullptr); view; view = view->superview()) {
-        if (takesPinches(*view)) return nullptr;
         auto* list = dynamic_cast<ScrollView*>(view);
-        if (list && list->isScrollEnabled() &&
+        if (list && !takesPinches(*list) && list->isScrollEnabled() &&
             list->maximumContentOffset().y > list->minimumContentOffset().y) {
             return list;
         }
@@ -110,12 +109,13 @@ void PointerGestures::endPinch() {
     sendFingers(TouchPhase::Ended);
 }
 
-bool PointerGestures::wheel(Point location, double notches) {
+bool PointerGestures::wheel(Point location, double notches, bool zooms) {
     if (notches == 0) return pinching_;
     // A touchpad pinch under way keeps its fingers; the wheel starts its own otherwise.
     if (pinching_ && !byWheel_) return true;
     if (!pinching_) {
-        if (ScrollView* list = wheelList(location)) {
+        ScrollView* list = wheelList(location);
+        if (list && !(zooms && pinchTarget(location))) {
             const Point offset = list->contentOffset();
             list->setContentOffset({offset.x, std::clamp(offset.y - notches * kWheelScrollStep,
                                                          list->minimumContentOffset().y,

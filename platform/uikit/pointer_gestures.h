@@ -14,10 +14,11 @@ class Window;
 // feel, so that every view that handles a pinch handles the wheel and a touchpad pinch too
 // (the map zooms, a zoomable photo grows). A wheel turn or a touchpad pinch becomes two
 // fingers centred on the pointer on the view under it that takes pinches, moving apart to
-// zoom in and together to zoom out, so that what lies under the pointer stays there. Over a
-// list that does not zoom the wheel scrolls it instead. The fingers are numbered apart from
-// the mouse's finger 0. A double click needs nothing here: its two clicks are two taps close
-// in time and place.
+// zoom in and together to zoom out, so that what lies under the pointer stays there. Inside a
+// list that scrolls up and down (a page with a small map in it) the wheel scrolls the list,
+// whatever slides under the pointer; there the wheel zooms only with Ctrl held, as a touchpad
+// pinch does. The fingers are numbered apart from the mouse's finger 0. A double click needs
+// nothing here: its two clicks are two taps close in time and place.
 class PointerGestures {
 public:
     // One notch of the wheel away from the user zooms in by half a zoom level.
@@ -37,10 +38,11 @@ public:
     PointerGestures& operator=(const PointerGestures&) = delete;
 
     // The wheel turned by `notches` (positive away from the user) with the pointer at
-    // `location` (window points): the view there that takes pinches zooms (away from the user
-    // in), else the list there scrolls (away from the user towards its top). False when
-    // nothing there does either.
-    bool wheel(Point location, double notches);
+    // `location` (window points): the list there that scrolls up and down scrolls (away from
+    // the user towards its top), else the view there that takes pinches zooms (away from the
+    // user in); with `zooms` (Ctrl held) that view zooms first. False when nothing there does
+    // either.
+    bool wheel(Point location, double notches, bool zooms = false);
     // A touchpad pinch: the fingers go down around `location`, the spread changes by
     // `factor` at each step (above 1 apart), and they lift at the end.
     bool beginPinch(Point location);
@@ -51,8 +53,8 @@ public:
 private:
     // The view under `location` that handles a pinch, or one of its ancestors.
     [[nodiscard]] View* pinchTarget(Point location) const;
-    // The scroll view under `location` that moves up and down, unless a view that takes
-    // pinches comes first on the way up from the view hit.
+    // The first scroll view on the way up from the view under `location` that moves up and
+    // down and takes no pinches (a zoomed photo zooms).
     [[nodiscard]] ScrollView* wheelList(Point location) const;
     void sendFingers(TouchPhase phase);
 

@@ -141,8 +141,8 @@ void TestDriver::pinch(Point centre, double fromDistance, double toDistance, dou
     window_->sendTouches(fingers(toDistance, TouchPhase::Ended));
 }
 
-bool TestDriver::wheel(Point location, double notches) {
-    return pointer_->wheel(location, notches);
+bool TestDriver::wheel(Point location, double notches, bool zooms) {
+    return pointer_->wheel(location, notches, zooms);
 }
 
 bool TestDriver::type(const QString& text) {

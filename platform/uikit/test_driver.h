@@ -61,9 +61,10 @@ public:
     void pinch(Point centre, double fromDistance, double toDistance, double seconds = 0.3,
                int steps = 10);
     // Turns the mouse wheel by `notches` (positive away from the user) with the pointer at
-    // `location`, as the desktop window passes it on (PointerGestures): it zooms what takes
-    // pinches, else scrolls the list there. False when nothing there does either.
-    bool wheel(Point location, double notches);
+    // `location`, with Ctrl held when `zooms`, as the desktop window passes it on
+    // (PointerGestures): it scrolls the list there, else zooms what takes pinches (with Ctrl,
+    // zooms first). False when nothing there does either.
+    bool wheel(Point location, double notches, bool zooms = false);
     // Taps the on-screen keyboard's key that shows `label` ("a", "空格", "删除", "123",
     // "⇧", the return key's label); false when the keyboard is down or has no such key.
     bool tapKey(const QString& label);

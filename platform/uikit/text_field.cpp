@@ -52,6 +52,7 @@ TextField::~TextField() {
 
 void TextField::setText(const QString& text) {
     storage_.setText(text);
+    keepScroll();
     setNeedsDisplay();
     setNeedsLayout();
 }
@@ -214,19 +215,30 @@ Font TextField::drawingFont(double width) const {
     return fitting;
 }
 
-double TextField::textStart(const Rect& rect, const Font& font) const {
-    // While editing, text wider than the field scrolls to keep the cursor in view.
+double TextField::scrollShown(const Rect& rect, const Font& font) const {
+    if (!isEditing()) return 0;
     const QString shown = displayText();
     const double cursorX =
         StringDrawing::sizeWithFont(shown.left(storage_.selectedRange().location), font).width;
     const double textWidth = StringDrawing::sizeWithFont(shown, font).width;
-    double x = rect.origin.x;
-    if (isEditing() && cursorX + kCaretWidth > rect.size.width) {
-        x -= cursorX + kCaretWidth - rect.size.width;
-    } else if (textWidth < rect.size.width) {
-        x += alignedOffset(rect.size.width - textWidth);
-    }
-    return x;
+    const double least = std::max(0.0, cursorX + kCaretWidth - rect.size.width);
+    const double most = std::min(cursorX, std::max(0.0, textWidth + kCaretWidth - rect.size.width));
+    return std::clamp(scroll_, least, std::max(least, most));
+}
+
+void TextField::keepScroll() {
+    const Rect rect = isEditing() ? editingRectForBounds(bounds()) : textRectForBounds(bounds());
+    scroll_ = scrollShown(rect, drawingFont(rect.size.width));
+}
+
+double TextField::textStart(const Rect& rect, const Font& font) const {
+    // While editing, text wider than the field scrolls to keep the cursor in view.
+    const double scrolled = scrollShown(rect, font);
+    if (scrolled > 0) return rect.origin.x - scrolled;
+    const double textWidth = StringDrawing::sizeWithFont(displayText(), font).width;
+    if (textWidth < rect.size.width)
+        return rect.origin.x + alignedOffset(rect.size.width - textWidth);
+    return rect.origin.x;
 }
 
 qsizetype TextField::positionAt(Point point) const {
@@ -338,6 +350,7 @@ void TextField::drawRect(const Rect&) {
 }
 
 void TextField::layoutSubviews() {
+    keepScroll();
     const Rect b = bounds();
     auto place = [&](const std::shared_ptr<View>& view, bool shown, const Rect& frame) {
         if (!view) return;
@@ -389,6 +402,7 @@ bool TextField::becomeFirstResponder() {
             } else {
                 storage_.setSelectedRange({storage_.text().size(), 0});
             }
+            keepScroll();
             setNeedsLayout();
             setNeedsDisplay();
             if (delegate) delegate->textFieldDidBeginEditing(*this);
@@ -401,6 +415,7 @@ bool TextField::resignFirstResponder() {
     const auto delegate = delegate_.lock();
     return endTextEditing([&] { return !delegate || delegate->textFieldShouldEndEditing(*this); },
                           [&] {
+                              scroll_ = 0;
                               setNeedsLayout();
                               setNeedsDisplay();
                               if (delegate) delegate->textFieldDidEndEditing(*this);
@@ -412,11 +427,8 @@ bool TextField::resignFirstResponder() {
 void TextField::endTrackingWithTouch(Touch* touch, const Event* event) {
     const bool inside = isTouchInside();
     Control::endTrackingWithTouch(touch, event);
-    if (!inside || !isEnabled() || !touch) return;
-    // The caret goes where the finger lifted, in the text as it showed then.
-    const qsizetype tapped = positionAt(touch->locationInView(this));
-    if (!isFirstResponder() && !becomeFirstResponder()) return;
-    placeCaret({tapped});
+    // The caret goes where the finger lifted.
+    if (inside && isEnabled() && touch) beginEditingAt(touch->locationInView(this), false);
 }
 
 bool TextField::canPerformAction(const QString& action) const {
@@ -439,6 +451,7 @@ bool TextField::shouldChangeText(Range range, const QString& replacement) {
 }
 
 void TextField::textDidChange() {
+    keepScroll();
     setNeedsDisplay();
     setNeedsLayout();
     sendActionsForControlEvents(kControlEventEditingChanged);
@@ -446,6 +459,7 @@ void TextField::textDidChange() {
 }
 
 void TextField::textNeedsDisplay() {
+    keepScroll();
     setNeedsDisplay();
 }
 

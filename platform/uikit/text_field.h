@@ -141,6 +141,12 @@ private:
     [[nodiscard]] Font drawingFont(double width) const;
     // Where the shown text starts in `rect`, drawn in `font`.
     [[nodiscard]] double textStart(const Rect& rect, const Font& font) const;
+    // How far the text wider than `rect` is scrolled while editing: the scroll kept from
+    // before, moved only as far as brings the caret into view, and never past the text's end.
+    [[nodiscard]] double scrollShown(const Rect& rect, const Font& font) const;
+    // Keeps the scroll the text shows now, for the next change to move from.
+    void keepScroll();
+    void showTextAsBeforeEditing() override { scroll_ = 0; }
     // The caret position nearest `point` (bounds coordinates) in the text as it shows.
     [[nodiscard]] qsizetype positionAt(Point point) const;
     [[nodiscard]] Caret caretAt(const Point& location) const override {
@@ -161,6 +167,9 @@ private:
     std::shared_ptr<Button> clearButton_;
     std::weak_ptr<TextFieldDelegate> delegate_;
     double minimumFontSize_ = 0;
+    // While editing, how far the text is scrolled to the left (points): a text wider than the
+    // field stays where it is while the caret moves inside what shows of it.
+    double scroll_ = 0;
     bool clearsOnBegin_ = false;
     bool adjustsFontSize_ = false;
 };

@@ -60,11 +60,7 @@ bool TextInput::endTextEditing(const std::function<bool()>& shouldEnd,
 // --- The edit menu ----------------------------------------------------------
 
 void TextInput::showEditMenu(const Point& location) {
-    // Where the finger is in the text as it showed: beginning to edit may scroll a field's text.
-    const Caret pressed = caretAt(location);
-    if (!view_.isFirstResponder() && !view_.becomeFirstResponder()) return;
-    if (storage_.selectedRange().length == 0) placeCaret(pressed);
-    showEditMenuAtSelection();
+    if (beginEditingAt(location, true)) showEditMenuAtSelection();
 }
 
 void TextInput::showEditMenuAtSelection() {
@@ -201,6 +197,16 @@ void TextInput::placeCaret(Caret caret) {
     storage_.unmark();
     storage_.setCaret(caret);
     caretDidMove();
+}
+
+bool TextInput::beginEditingAt(const Point& location, bool keepsSelection) {
+    const Caret pressed = caretAt(location);
+    if (!view_.isFirstResponder()) {
+        if (!view_.becomeFirstResponder()) return false;
+        showTextAsBeforeEditing();
+    }
+    if (!keepsSelection || storage_.selectedRange().length == 0) placeCaret(pressed);
+    return true;
 }
 
 qsizetype TextInput::closestPosition(Range span, double x,

@@ -90,6 +90,11 @@ protected:
     [[nodiscard]] bool hasReturnKey() const;
     // Puts the caret where a tap put it, ending a composition.
     void placeCaret(Caret caret);
+    // A tap or a long press at `location` (the view's coordinates): editing begins (unless it
+    // had) and the caret goes under the finger, in the text as it showed when the finger came
+    // down; with `keepsSelection`, a selection stays (for the edit menu to copy or cut). False
+    // when the input may not begin editing.
+    bool beginEditingAt(const Point& location, bool keepsSelection);
     // The edge of a character within `span` nearest `x`, where `xOf` tells the x of each.
     [[nodiscard]] qsizetype closestPosition(Range span, double x,
                                             const std::function<double(qsizetype)>& xOf) const;
@@ -129,6 +134,9 @@ private:
     virtual void fontDidChange() { textNeedsDisplay(); }
     // The caret moved by a key or a tap.
     virtual void caretDidMove() { textNeedsDisplay(); }
+    // Editing began by a touch: the text shows again as it showed before (where beginning to
+    // edit scrolled it), so that what lay under the finger stays there.
+    virtual void showTextAsBeforeEditing() {}
 
     View& view_;
     Font font_;

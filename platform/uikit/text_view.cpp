@@ -291,9 +291,7 @@ bool TextView::resignFirstResponder() {
 
 void TextView::touchesEnded(const TouchSet& touches, const Event*) {
     if (isDragging() || isDecelerating() || !editable_ || touches.empty()) return;
-    const Caret tapped = caretNearest((*touches.begin())->locationInView(this));
-    if (!isFirstResponder() && !becomeFirstResponder()) return;
-    placeCaret(tapped);
+    beginEditingAt((*touches.begin())->locationInView(this), false);
 }
 
 bool TextView::canPerformAction(const QString& action) const {

@@ -4,6 +4,7 @@
 #include "platform/uikit/gesture_recognizer.h"
 #include "platform/uikit/image.h"
 #include "platform/uikit/key_input.h"
+#include "platform/uikit/menu_controller.h"
 #include "platform/uikit/renderer.h"
 #include "platform/uikit/screen.h"
 #include "platform/uikit/window_overlays.h"
@@ -86,6 +87,8 @@ void Window::sendTouches(const std::vector<TouchInput>& inputs) {
                 lastTapTime_ >= 0 && sinceTap <= kMultiTapInterval && distance <= kMultiTapDistance
                     ? lastTapCount_ + 1
                     : 1;
+            // A finger beside the edit menu puts it away and goes on to what it landed on.
+            MenuController::sharedMenuController().touchWillBegin(*this, input.location);
             View* hit = hitTest(input.location, nullptr);
             // An exclusive-touch view takes no touch beside others, and lets none begin beside it.
             bool blocked = false;
@@ -189,27 +192,27 @@ void Window::sendEvent(const Event& event, const std::vector<std::shared_ptr<Tou
 }
 
 bool Window::insertText(const QString& text) {
-    return withKeyInput([&](KeyInput& input) { input.insertText(text); });
+    return withKeyInput([&](KeyInput& input) { input.insertText(text); }, true);
 }
 
 bool Window::deleteBackward() {
-    return withKeyInput([](KeyInput& input) { input.deleteBackward(); });
+    return withKeyInput([](KeyInput& input) { input.deleteBackward(); }, true);
 }
 
 bool Window::setMarkedText(const QString& text, Range selection) {
-    return withKeyInput([&](KeyInput& input) { input.setMarkedText(text, selection); });
+    return withKeyInput([&](KeyInput& input) { input.setMarkedText(text, selection); }, true);
 }
 
 bool Window::unmarkText() {
-    return withKeyInput([](KeyInput& input) { input.unmarkText(); });
+    return withKeyInput([](KeyInput& input) { input.unmarkText(); }, false);
 }
 
 bool Window::insertReturn() {
-    return withKeyInput([](KeyInput& input) { input.insertReturn(); });
+    return withKeyInput([](KeyInput& input) { input.insertReturn(); }, true);
 }
 
 bool Window::moveCaret(CaretMovement movement) {
-    return withKeyInput([movement](KeyInput& input) { input.moveCaret(movement); });
+    return withKeyInput([movement](KeyInput& input) { input.moveCaret(movement); }, true);
 }
 
 Responder* Window::keyResponder() const {
@@ -220,9 +223,13 @@ Responder* Window::keyResponder() const {
     return view && view->isDescendantOfView(cover) ? responder : nullptr;
 }
 
-bool Window::withKeyInput(const std::function<void(KeyInput&)>& action) {
+bool Window::withKeyInput(const std::function<void(KeyInput&)>& action, bool edits) {
     auto* input = dynamic_cast<KeyInput*>(keyResponder());
     if (!input) return false;
+    // The edit menu pointed at the text and the caret as they were: a key that changes either,
+    // from the desktop's keyboard as from the screen's, puts it away.
+    MenuController& menu = MenuController::sharedMenuController();
+    if (edits && menu.isMenuVisible()) menu.setMenuVisible(false);
     // The input may resign (and drop the last reference to itself) while it acts.
     const auto keep = firstResponder_.lock();
     action(*input);

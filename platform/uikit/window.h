@@ -93,7 +93,8 @@ public:
     [[nodiscard]] const QImage* frameBeforeThisTurn() const;
 
 private:
-    bool withKeyInput(const std::function<void(KeyInput&)>& action);
+    // `edits`: the key changes the text or moves the caret.
+    bool withKeyInput(const std::function<void(KeyInput&)>& action, bool edits);
 
     std::shared_ptr<ViewController> rootViewController_;
     QImage lastFrame_;

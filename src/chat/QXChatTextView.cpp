@@ -225,7 +225,7 @@ bool QXChatTextView::expandingTextViewShouldChangeTextInRange(QXFCExpandingTextV
         view.internalTextView()->setSelectedRange(caret);
         view.scrollRangeToVisible(caret);
     } else {
-        view.setText(TextCharacters::left(current, kMaxLength));
+        view.setText(TextCharacters::leftForLimit(current, kMaxLength));
     }
     const std::optional<bool> answer =
         delegate ? delegate->chatTextViewShouldChangeTextInRange(*this, range, text) : std::nullopt;

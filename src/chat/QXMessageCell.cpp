@@ -280,9 +280,14 @@ void QXMessageCell::performAction(const QString& action) {
 }
 
 void QXMessageCell::willHideEditMenu() {
-    // Later, not now: the menu hides before it performs the chosen item on this cell.
+    // Later, not now: the menu hides before it performs the chosen item on this cell. By then a
+    // long press may have shown the menu again, for this bubble: it stays.
     ns::MainQueue::post([weak = weakAs<QXMessageCell>()] {
-        if (auto self = weak.lock(); self && self->isFirstResponder()) self->resignFirstResponder();
+        auto self = weak.lock();
+        if (self && self->isFirstResponder() &&
+            !ui::MenuController::sharedMenuController().isMenuVisible()) {
+            self->resignFirstResponder();
+        }
     });
 }
 

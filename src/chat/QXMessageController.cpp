@@ -473,10 +473,13 @@ void QXMessageController::reloadChatList() {
     action_->refreshMessagesData();
 }
 
-void QXMessageController::scrollToBottom() {
+double QXMessageController::bottomOffset() const {
     chatTable_->layoutIfNeeded();
-    const double offset = chatTable_->contentSize().height - chatTable_->frame().size.height;
-    chatTable_->setContentOffset({0, std::max(0.0, offset)});
+    return std::max(0.0, chatTable_->contentSize().height - chatTable_->frame().size.height);
+}
+
+void QXMessageController::scrollToBottom() {
+    chatTable_->setContentOffset({0, bottomOffset()});
 }
 
 void QXMessageController::reloadTable() {
@@ -963,9 +966,13 @@ void QXMessageController::chatCellWillDeleteIndex(QXMessageCell&, int index) {
 }
 
 void QXMessageController::deleteContentAtIndex(int index) {
+    // The list stays where it stands, the messages around the deleted one in view: the reload
+    // the notification brings would take it to the newest.
+    const double offset = chatTable_->contentOffset().y;
     action_->deleteMessageAtIndex(index);
     ns::NotificationCenter::defaultCenter().post(QXIMNotifications::kIMRecieveNotification);
     chatTable_->reloadData();
+    chatTable_->setContentOffset({0, std::min(offset, bottomOffset())});
 }
 
 // --- Layout against the bar

@@ -175,6 +175,8 @@ private:
     void buildBrokerBar();
     void buildPicturePanel();
     void attachRecording();
+    // The offset that shows the list's end (laid out first).
+    [[nodiscard]] double bottomOffset() const;
     void scrollToBottom();
     void reloadTable();
     [[nodiscard]] bool isVisible() const;

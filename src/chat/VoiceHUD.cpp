@@ -89,8 +89,17 @@ void VoiceHUD::startForFilePath(const QString& path) {
         showWarning(kNoInput);
         return;
     }
+    // A recording that cannot start (a microphone that does not record voice's 8 kHz mono)
+    // says why and leaves no file behind: holding on would record nothing, and its letting go
+    // would hand over an empty file.
+    if (!recorder_->recordForDuration(kMaxSeconds, &error)) {
+        recorder_.reset();
+        ns::FileManager::removeItemAtPath(path);
+        recorderFilePath_.clear();
+        showWarning(error.localizedDescription());
+        return;
+    }
     isRecording_ = true;
-    recorder_->recordForDuration(kMaxSeconds);
     timer_ = ns::Timer::scheduledTimer(ns::seconds(kMeterInterval), true,
                                        [weak = weakAs<VoiceHUD>()](ns::Timer&) {
                                            if (auto self = weak.lock()) self->updateMeters();

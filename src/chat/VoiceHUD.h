@@ -46,7 +46,8 @@ public:
     explicit VoiceHUD(const ui::Rect& frame);
     ~VoiceHUD() override;
 
-    // Starts recording into `path` (an existing file there is replaced).
+    // Starts recording into `path` (an existing file there is replaced). A recording that
+    // cannot start is told in a "Warning" alert with the reason and leaves no file at `path`.
     void startForFilePath(const QString& path);
     // Ends the recording and hands it to the delegate when it lasted a second or more.
     void finishRecording();

@@ -1,5 +1,6 @@
 // The stand-in's detail calls: the same posts the list serves, completed; the views counted;
 // the reports checked.
+#include "LimitTexts.h"
 #include "StandinClient.h"
 #include "StandinFixture.h"
 
@@ -171,6 +172,11 @@ TEST_F(PostDetailCallsTest, ViewsAreCountedAndReportsChecked) {
     EXPECT_EQ(report(QString(201, u'假'), puid)["status"].toInt(), -1);
     EXPECT_EQ(report("假房源，实际没有这套房", "12")["status"].toInt(), -1);
     EXPECT_EQ(report("四个字啊", puid)["errDetail"].toString(), "情况说明必须为5-200字");
+    // Counted as the app's form counts: the table both are tested with.
+    for (const LimitText& row : limitTexts()) {
+        const bool taken = row.counted >= 5 && row.counted <= 200;
+        EXPECT_EQ(report(row.text, puid)["status"].toInt(), taken ? 0 : -1) << row.name;
+    }
 }
 
 // Kept in a file, a post's views go on after a restart from where they stood: a relaunched

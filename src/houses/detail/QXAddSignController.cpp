@@ -103,8 +103,8 @@ bool QXAddSignController::shouldChangeTextInRange(ui::TextView& view, ui::Range 
 
 void QXAddSignController::textViewDidChange(ui::TextView& view) {
     // A remark stored longer than the limit keeps its first 200 characters once it is edited.
-    if (TextCharacters::count(view.text()) > kLimit)
-        view.setText(TextCharacters::left(view.text(), kLimit));
+    if (TextCharacters::countForLimit(view.text()) > kLimit)
+        view.setText(TextCharacters::leftForLimit(view.text(), kLimit));
     showPlaceholder();
 }
 

@@ -170,7 +170,7 @@ QString Report::contactWithDevice(const QString& contact) {
 void Report::Submit() {
     const QString description = trimmed(contentField_->text());
     contentField_->setText(description);
-    const qsizetype length = TextCharacters::count(description);
+    const qsizetype length = TextCharacters::countForLimit(description);
     if (length < kMinimumLength || length > kMaximumLength) {
         AlertMessages::showAlertViewWithAlertTitle(kPromptTitle, kLengthMessage);
         return;

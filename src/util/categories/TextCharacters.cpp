@@ -47,7 +47,24 @@ void forEachCharacter(const QString& text, Each each) {
     if (pendingLetter) each(letterStart, start);
 }
 
+// What the character of `text` from `start` to `end` counts for a limit.
+qsizetype limitWeight(const QString& text, qsizetype start, qsizetype end) {
+    qsizetype codePoints = 0;
+    for (qsizetype i = start; i < end; ++i) codePoints += text[i].isLowSurrogate() ? 0 : 1;
+    return std::max<qsizetype>(1, (codePoints + TextCharacters::kCodePointsPerCharacter - 1) /
+                                      TextCharacters::kCodePointsPerCharacter);
+}
+
 }  // namespace
+
+qsizetype TextCharacters::countForLimit(const QString& text) {
+    qsizetype counted = 0;
+    forEachCharacter(text, [&](qsizetype start, qsizetype end) {
+        counted += limitWeight(text, start, end);
+        return true;
+    });
+    return counted;
+}
 
 qsizetype TextCharacters::count(const QString& text) {
     qsizetype characters = 0;
@@ -62,23 +79,25 @@ qsizetype TextCharacters::countAfterEdit(const QString& text, qsizetype from, qs
                                          const QString& replacement) {
     from = std::clamp<qsizetype>(from, 0, text.size());
     length = std::clamp<qsizetype>(length, 0, text.size() - from);
-    return count(text.left(from) + replacement + text.mid(from + length));
+    return countForLimit(text.left(from) + replacement + text.mid(from + length));
 }
 
 QString TextCharacters::fittingReplacement(const QString& text, qsizetype from, qsizetype length,
                                            const QString& replacement, qsizetype limit) {
     if (countAfterEdit(text, from, length, replacement) <= limit) return replacement;
     from = std::clamp<qsizetype>(from, 0, text.size());
-    // The text after the edit holds at least the characters that end before a cut (what follows
-    // a character never takes one away), so only the ends of the first `limit` characters may
-    // fit; a character the replacement's start joins to the one before it ends in the
-    // replacement too. Whatever follows may join the last character kept, so each cut is counted
-    // whole, the longest first.
+    // The text after the edit counts at least what the characters that end before a cut count
+    // (what follows a character never takes one away, and only makes the last one longer), so
+    // only the ends of the characters that count `limit` at most may fit; a character the
+    // replacement's start joins to the one before it ends in the replacement too. Whatever
+    // follows may join the last character kept, so each cut is counted whole, the longest
+    // first.
     const QString lead = text.left(from) + replacement;
     std::vector<qsizetype> cuts;
-    qsizetype characters = 0;
-    forEachCharacter(lead, [&](qsizetype, qsizetype end) {
-        if (++characters > limit) return false;
+    qsizetype counted = 0;
+    forEachCharacter(lead, [&](qsizetype start, qsizetype end) {
+        counted += limitWeight(lead, start, end);
+        if (counted > limit) return false;
         if (end > from) cuts.push_back(end - from);
         return true;
     });
@@ -99,6 +118,18 @@ QString TextCharacters::left(const QString& text, qsizetype n) {
             return false;
         }
         ++taken;
+        return true;
+    });
+    return text.left(cut);
+}
+
+QString TextCharacters::leftForLimit(const QString& text, qsizetype limit) {
+    qsizetype counted = 0;
+    qsizetype cut = 0;
+    forEachCharacter(text, [&](qsizetype start, qsizetype end) {
+        counted += limitWeight(text, start, end);
+        if (counted > limit) return false;
+        cut = end;
         return true;
     });
     return text.left(cut);

@@ -132,7 +132,9 @@ TEST_F(AudioStandInTest, RecordingNeedsTheRightSessionPermissionAndInput) {
     auto& session = av::AudioSession::sharedInstance();
     auto recording = recorder();
     session.setCategory(av::AudioSession::Category::Playback);
-    EXPECT_FALSE(recording->record());
+    ns::Error error;
+    EXPECT_FALSE(recording->record(&error));
+    EXPECT_EQ(error.code(), av::kAudioErrorRecordingNotAllowed);
 
     session.setCategory(av::AudioSession::Category::PlayAndRecord);
     session.setRecordPermissionAnswer(false);
@@ -150,10 +152,15 @@ TEST_F(AudioStandInTest, RecordingNeedsTheRightSessionPermissionAndInput) {
     useDevice(QString());
     EXPECT_FALSE(session.inputIsAvailable());
     EXPECT_FALSE(recording->record());
-    // A microphone file in another format is no microphone for voice.
+    // A microphone file in another format is no microphone for voice, and the error says so.
     write(path("cd.wav"), wave(input_, 1, 16, 44100));
     useDevice(path("cd.wav"));
-    EXPECT_FALSE(recording->record());
+    EXPECT_FALSE(recording->record(&error));
+    EXPECT_EQ(error.localizedDescription(),
+              "The microphone's file " + path("cd.wav") +
+                  " is 44100 Hz mono 16-bit PCM; recording needs 8000 Hz mono 16-bit PCM");
+    EXPECT_FALSE(recorder("missing/note")->record(&error)) << "no folder for the file";
+    EXPECT_EQ(error.localizedDescription(), "The recording file can't be written");
 }
 
 TEST_F(AudioStandInTest, UnsupportedSettingsMakeNoRecorder) {

@@ -953,7 +953,7 @@ TEST_F(TextInputTest, EditMenuPastesCopiesAndHidesOnATapOutside) {
     EXPECT_TRUE(menu.performItem("拷贝"));
     EXPECT_EQ(ui::Pasteboard::generalPasteboard().string(), "朝阳");
     menu.setMenuVisible(true);
-    driver_->tapAt(Point(160, 400));
+    driver_->tapAt(Point(160, 30));
     EXPECT_FALSE(menu.isMenuVisible());
 }
 
@@ -1019,7 +1019,7 @@ TEST_F(TextInputTest, ALongPressInATextViewPutsTheCaretThereAndShowsTheEditMenuA
     EXPECT_NEAR(menu.menuFrame().maxY(), first.minY() - 8, 0.5) << "above the first line";
 
     // Put away by a tap beside it, the selection stays under a press on its last line.
-    driver_->tapAt(Point(160, 400));
+    driver_->tapAt(Point(160, 30));
     EXPECT_FALSE(menu.isMenuVisible());
     const Rect third = onScreen(text->caretRectForPosition(14));
     driver_->longPressAt({third.minX() + 2, third.midY()});
@@ -1067,7 +1067,7 @@ TEST_F(TextInputTest, ALongPressInAFieldPutsTheCaretThereAndShowsTheEditMenuAbov
     EXPECT_NEAR(menu.menuFrame().midX(), field_->convertRectToView(textRect, nullptr).midX(), 1)
         << "over what of the selection shows";
 
-    driver_->tapAt(Point(160, 400));
+    driver_->tapAt(Point(160, 30));
     EXPECT_FALSE(menu.isMenuVisible());
     driver_->longPressAt(between + Point(1, 4));
     EXPECT_EQ(field_->selectedRange(), (Range{0, text.size()}));
@@ -1082,6 +1082,95 @@ TEST_F(TextInputTest, ALongPressInAFieldPutsTheCaretThereAndShowsTheEditMenuAbov
     window_->addSubview(note);
     note->performAction("selectAll");
     EXPECT_EQ(note->selectedRange(), (Range{0, 3}));
+    EXPECT_FALSE(menu.isMenuVisible());
+}
+
+// In a field whose text is wider than it, a tap or a long press puts the caret under the finger
+// and the text stays where it showed (scrolled to its end while editing, at its start before):
+// the menu shows at the caret, and a press at the same place finds the same character.
+TEST_F(TextInputTest, InALongFieldTheCaretGoesUnderTheFingerAndTheTextStaysThere) {
+    field_->setText(QString("0123456789").repeated(6));
+    ui::MenuController& menu = ui::MenuController::sharedMenuController();
+    const double digit = ui::StringDrawing::sizeWithFont("0", field_->font()).width;
+    const double y = field_->frame().center().y;
+    const auto pressAt = [&](double x) {
+        driver_->longPressAt({x, y});
+        EXPECT_TRUE(menu.isMenuVisible());
+        EXPECT_NEAR(menu.menuFrame().midX() - 1, x, digit / 2 + 0.5) << "the caret under " << x;
+        return field_->selectedRange();
+    };
+    ASSERT_TRUE(field_->becomeFirstResponder());
+    for (const double x : {150.0, 70.0, 250.0}) {
+        const Range pressed = pressAt(x);
+        EXPECT_EQ(pressAt(x), pressed) << "the text did not move under " << x;
+    }
+    driver_->tapAt({100, y});
+    const Range tapped = field_->selectedRange();
+    EXPECT_EQ(pressAt(100), tapped);
+
+    // Before editing the text shows from its start, and stays so.
+    ASSERT_TRUE(field_->resignFirstResponder());
+    const Range pressed = pressAt(200);
+    EXPECT_EQ(pressAt(200), pressed);
+}
+
+// The edit menu goes when a key changes the text or moves the caret, from the desktop's keyboard
+// as from the screen's. A tap beside it puts it away and acts at once: a button beneath answers,
+// another field takes the keys.
+TEST_F(TextInputTest, TheEditMenuGoesAtAKeyAndATapBesideItActsAtOnce) {
+    ui::Pasteboard::generalPasteboard().setString("区");
+    field_->setText("望京西园");
+    ui::MenuController& menu = ui::MenuController::sharedMenuController();
+    const Point inField = justAfter(*field_, 2);
+    const std::vector<std::pair<const char*, std::function<bool()>>> keys{
+        {"typed", [&] { return driver_->type("三"); }},
+        {"composed",
+         [&] {
+             return window_->setMarkedText("s", Range{1, 0});
+         }},
+        {"deleted", [&] { return driver_->pressBackspace(); }},
+        {"moved", [&] { return driver_->pressCaretKey(ui::CaretMovement::Left); }},
+        {"on the screen", [&] { return driver_->tapKey("a"); }},
+    };
+    for (const auto& [name, press] : keys) {
+        driver_->longPressAt(inField);
+        ASSERT_TRUE(menu.isMenuVisible()) << name;
+        EXPECT_TRUE(window_->unmarkText());
+        EXPECT_TRUE(menu.isMenuVisible()) << "ending no composition changes nothing";
+        EXPECT_TRUE(press()) << name;
+        EXPECT_FALSE(menu.isMenuVisible()) << name;
+    }
+    EXPECT_TRUE(field_->text().contains('a')) << "the screen's key typed too";
+    field_->setText("望京西园");
+    driver_->longPressAt(inField);
+    ASSERT_TRUE(driver_->tapText("全选"));
+    driver_->tapAt(inField);
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_EQ(field_->selectedRange(), (Range{2, 0})) << "a tap in the selection puts the caret";
+    driver_->longPressAt(inField);
+    ASSERT_TRUE(driver_->tapText("全选"));
+    ASSERT_TRUE(menu.isMenuVisible());
+    EXPECT_TRUE(driver_->pressBackspace());
+    EXPECT_EQ(field_->text(), "");
+    EXPECT_FALSE(menu.isMenuVisible()) << "nothing left to cut or copy";
+
+    int pressed = 0;
+    auto button = std::make_shared<ui::Button>(Rect(200, 40, 100, 30));
+    button->addTarget(this, ui::kControlEventTouchUpInside,
+                      [&](ui::Control&, const ui::Event*) { ++pressed; });
+    auto other = std::make_shared<TextField>(Rect(10, 150, 300, 31));
+    window_->addSubview(button);
+    window_->addSubview(other);
+    field_->setText("望京西园");
+    driver_->longPressAt(inField);
+    ASSERT_TRUE(menu.isMenuVisible());
+    EXPECT_TRUE(driver_->tap(button.get()));
+    EXPECT_EQ(pressed, 1);
+    EXPECT_FALSE(menu.isMenuVisible());
+    driver_->longPressAt(inField);
+    ASSERT_TRUE(menu.isMenuVisible());
+    EXPECT_TRUE(driver_->tap(other.get()));
+    EXPECT_TRUE(other->isFirstResponder());
     EXPECT_FALSE(menu.isMenuVisible());
 }
 

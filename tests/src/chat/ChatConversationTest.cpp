@@ -1,4 +1,5 @@
 #include "ChatScreenFixture.h"
+#include "VoiceFiles.h"
 
 #include "chat/QXChatTextView.h"
 #include "chat/QXMessageAudioCell.h"
@@ -215,6 +216,28 @@ TEST_F(ChatConversationTest, AVoiceRecordedFromTheMicrophoneFileGoesOutAsAmrWith
         own = dynamic_cast<QXMessageAudioCell*>(cellAt(*chat, row));
     ASSERT_NE(own, nullptr);
     EXPECT_TRUE(own->unreadIcon()->isHidden());
+}
+
+// A microphone that does not record voice's 8 kHz mono (a 16 kHz file) is told at the press,
+// and holding on records, stores and leaves behind nothing.
+TEST_F(ChatConversationTest, AMicrophoneThatRecordsNoVoiceIsToldAndLeavesNothingBehind) {
+    const QString wide = sandboxPath() + "/wide.wav";
+    QFile file(wide);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(voice_files::wave(QByteArray(64000, '\0'), 1, 16, 16000));
+    file.close();
+    av::AudioDevice::install(
+        std::make_shared<av::FileAudioDevice>(wide, sandboxPath() + "/speaker.wav"));
+    auto chat = openChat();
+    const QStringList before = QDir(QXIMUtil::getWavCacheDirectory()).entryList(QDir::Files);
+    recordVoice(*chat, 2s);
+    settle();
+    ASSERT_NE(alerts_->visibleAlert(), nullptr);
+    EXPECT_TRUE(alerts_->visibleAlert()->message().contains("recording needs 8000 Hz mono 16-bit"));
+    EXPECT_FALSE(chat->recordAudio()->isRecording());
+    EXPECT_TRUE(storedMessages().isEmpty());
+    EXPECT_TRUE(QDir(QXIMUtil::getAmrCacheDirectory()).isEmpty());
+    EXPECT_EQ(QDir(QXIMUtil::getWavCacheDirectory()).entryList(QDir::Files), before);
 }
 
 TEST_F(ChatConversationTest, ATooShortRecordingOrOneDraggedAwaySendsNothing) {

@@ -2,6 +2,7 @@
 #include "chat/QXChatTextView.h"
 #include "chat/VoiceHUD.h"
 
+#include "LimitTexts.h"
 #include "ReferenceImage.h"
 #include "SandboxTest.h"
 
@@ -94,6 +95,19 @@ TEST_F(ChatInputBarTest, TheTextStopsAtTwoHundredCharactersWhateverTheEdit) {
     bar_->textView()->setText(QString(199, u'好') + grin + grin);
     EXPECT_FALSE(edit({0, 0}, "a")) << "a text set longer is cut";
     EXPECT_EQ(bar_->textView()->text(), QString(199, u'好') + grin);
+
+    // Counted as every limit of the app and of its servers counts: a letter of many marks
+    // counts more, and no run of them makes a message of 200 characters grow without end.
+    for (const LimitText& row : limitTexts()) {
+        bar_->textView()->setText({});
+        EXPECT_EQ(edit({0, 0}, row.text), row.counted <= 200) << row.name;
+    }
+    bar_->textView()->setText(QString(199, u'7') + "e");
+    EXPECT_FALSE(edit({200, 0}, QString(300, QChar(0x0301))));
+    EXPECT_EQ(bar_->textView()->text(), QString(199, u'7') + "e");
+    bar_->textView()->setText(QString(199, u'7') + "e" + QString(300, QChar(0x0301)));
+    EXPECT_FALSE(edit({0, 0}, "a")) << "a text set longer is cut";
+    EXPECT_EQ(bar_->textView()->text(), QString(199, u'7'));
 }
 
 // The 200 count the text after the edit: a skin tone typed after the last emoji of a full text

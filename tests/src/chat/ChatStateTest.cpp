@@ -55,6 +55,16 @@ protected:
         return int(
             server().requests(QByteArray(standin::paths::kImageHost) + '/' + path.toUtf8()).size());
     }
+    // A long press on the bubble `below` rows under the middle of what the list shows (the
+    // broker's bar covers its top); whether that bubble's menu shows.
+    bool pressBubble(QXMessageController& chat, int below) {
+        const std::vector<ui::IndexPath> shown = chat.chatTable()->indexPathsForVisibleRows();
+        QXMessageCell* cell = cellAt(chat, shown[shown.size() / 2 + below].row);
+        driver_->longPressAt(cell->chatBgView()->convertPointToView({20, 20}, nullptr));
+        settle();
+        return ui::MenuController::sharedMenuController().isMenuVisible() &&
+               cell->isFirstResponder();
+    }
     // The open chat's bar: 成交记录, then 去记录 in the alert that asks; the number's screen, or
     // null when it did not open.
     std::shared_ptr<QXInputTelPhoneNumberViewController> openDealRecord() {
@@ -324,6 +334,71 @@ TEST_F(ChatStateTest, ABubblesMenuFollowsTheBubbleWhenTheKeyboardGoesDown) {
     EXPECT_NEAR(menu.menuFrame().midX(), after.midX(), 0.5);
     ASSERT_TRUE(driver_->tapText("拷贝"));
     EXPECT_EQ(ui::Pasteboard::generalPasteboard().string(), "第11条消息");
+}
+
+// A press on another bubble or a tap on the bar while a bubble's menu is up puts the menu away
+// and acts at once.
+TEST_F(ChatStateTest, TheFirstTouchBesideABubblesMenuActs) {
+    for (int n = 0; n < 20; ++n)
+        store(kBroker, QStringLiteral("第%1条消息").arg(n), 100 - n, n % 2 == 1);
+    auto chat = openChat(talkRow(kBroker));
+    settle();
+    ASSERT_TRUE(pressBubble(*chat, 0));
+    EXPECT_TRUE(pressBubble(*chat, 1)) << "a press on another bubble shows its menu";
+    ASSERT_TRUE(driver_->tap(chat->containerView()->textView()));
+    settle();
+    EXPECT_FALSE(ui::MenuController::sharedMenuController().isMenuVisible());
+    EXPECT_TRUE(ui::Keyboard::shared().isVisible()) << "the bar took the keys at the first tap";
+}
+
+// A message deleted from the middle of the list leaves the list where it stood; the newest
+// deleted at the list's end leaves the end in view.
+TEST_F(ChatStateTest, ADeletedMessageLeavesTheListWhereItStood) {
+    for (int n = 0; n < 20; ++n)
+        store(kBroker, QStringLiteral("第%1条消息").arg(n), 100 - n, n % 2 == 1);
+    auto chat = openChat(talkRow(kBroker));
+    settle();
+    ui::TableView& list = *chat->chatTable();
+    const ui::Point middle = list.convertRectToView(list.bounds(), nullptr).center();
+    ASSERT_TRUE(driver_->wheel(middle, 5));
+    const double offset = list.contentOffset().y;
+    ASSERT_TRUE(pressBubble(*chat, 0));
+    ASSERT_TRUE(driver_->tapText("删除"));
+    settle();
+    EXPECT_EQ(chat->chatData().size(), 19);
+    EXPECT_EQ(list.contentOffset().y, offset) << "not taken to the newest";
+
+    ASSERT_TRUE(driver_->wheel(middle, -20));
+    chat->deleteContentAtIndex(int(chat->chatData().size()) - 1);
+    EXPECT_EQ(chat->chatData().size(), 18);
+    EXPECT_EQ(list.contentOffset().y, list.maximumContentOffset().y);
+}
+
+// A tap on the bubble whose menu is up only puts the menu away: a number in it is dialled at the
+// next tap, not at that one, nor at the end of the long press that showed the menu.
+TEST_F(ChatStateTest, ATapOnABubbleWhoseMenuIsUpOnlyPutsTheMenuAway) {
+    QStringList dialled;
+    ui::Application::sharedApplication().setOpenURLHandler([&](const QUrl& url) {
+        dialled << url.toString();
+        return true;
+    });
+    store(kBroker, QStringLiteral("13812345678"), 10, false);
+    auto chat = openChat(talkRow(kBroker));
+    settle();
+    auto* cell = dynamic_cast<QXMessageTextAndMobileCell*>(cellAt(*chat, 0));
+    ASSERT_NE(cell, nullptr);
+    const RichTextView* number = cell->textAndMobileLabel();
+    const ui::Point at = number->convertPointToView(number->bounds().center(), nullptr);
+    driver_->longPressAt(at);
+    settle();
+    ASSERT_TRUE(ui::MenuController::sharedMenuController().isMenuVisible());
+    driver_->tapAt(at);
+    settle();
+    EXPECT_FALSE(ui::MenuController::sharedMenuController().isMenuVisible());
+    EXPECT_TRUE(dialled.isEmpty());
+    driver_->tapAt(at);
+    EXPECT_EQ(dialled, QStringList{"tel://13812345678"});
+    ui::Application::sharedApplication().setOpenURLHandler({});
 }
 
 // A bubble that messages arriving push out of the list takes its menu along: the menu does not

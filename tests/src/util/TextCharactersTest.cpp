@@ -1,5 +1,7 @@
 #include "util/categories/TextCharacters.h"
 
+#include "LimitTexts.h"
+
 #include <gtest/gtest.h>
 
 // An emoji outside the basic plane, a flag of two regional letters, a letter with a combining
@@ -117,4 +119,23 @@ TEST(TextCharactersTest, AReplacementIsCutToItsLongestStartThatFitsBetweenTwoCha
     // A text past the limit takes nothing more, yet a deletion fits.
     EXPECT_EQ(fitting(full + "a", 0, 0, "b"), QString());
     EXPECT_EQ(fitting(full + "a", 0, 1, QString()), QString());
+}
+
+// A limit counts each character one and one more for each further ten code points it holds, as
+// the table of the app's and the stand-in's limits says; a cut for a limit keeps whole
+// characters only, and a paste that would make a character too long does not go in.
+TEST(TextCharactersTest, ALimitCountsACharacterOfManyCodePointsMore) {
+    for (const LimitText& row : limitTexts()) {
+        EXPECT_EQ(TextCharacters::countForLimit(row.text), row.counted) << row.name;
+        // The last character goes whole when it does not fit.
+        const QString cut = TextCharacters::leftForLimit(row.text, 200);
+        EXPECT_EQ(cut, row.counted <= 200 ? row.text : row.text.left(row.text.lastIndexOf('7') + 1))
+            << row.name;
+    }
+    const QString full = QString(199, u'7') + "e";
+    EXPECT_EQ(TextCharacters::fittingReplacement(full, 200, 0, QString(300, QChar(0x0301)), 200),
+              QString());
+    EXPECT_EQ(TextCharacters::fittingReplacement(full, 200, 0, QString(9, QChar(0x0301)), 200),
+              QString(9, QChar(0x0301)));
+    EXPECT_EQ(TextCharacters::countAfterEdit(full, 200, 0, QString(10, QChar(0x0301))), 201);
 }

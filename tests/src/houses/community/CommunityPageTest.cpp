@@ -342,3 +342,28 @@ TEST_F(CommunityPageTest, ReferenceCommunityPageWithItsTrend) {
     EXPECT_TRUE(matchesReferenceImage(driver_->screenshot(2)->pixels(), "src/houses/reference",
                                       "community_page_trend.png"));
 }
+
+// The wheel over the small map scrolls the page as it does anywhere on it, wherever the map
+// slides under the pointer; the wheel with Ctrl held zooms the map, as a touchpad pinch does.
+TEST_F(CommunityPageTest, TheWheelOverTheSmallMapScrollsThePageAndWithCtrlZoomsTheMap) {
+    open(richCommunity());
+    ASSERT_NE(map(), nullptr);
+    const map::MapView& inner = *map()->mapView();
+    scroll().setContentOffset(
+        {0, std::min(map()->frame().origin.y - 200, scroll().maximumContentOffset().y)});
+    const ui::Point over = map()->convertRectToView(map()->bounds(), nullptr).center();
+    const double offset = scroll().contentOffset().y;
+    const double width = inner.worldWidth();
+    for (int notch = 1; notch <= 3; ++notch) {
+        ASSERT_TRUE(driver_->wheel(over, 1));
+        EXPECT_EQ(scroll().contentOffset().y, offset - 40 * notch);
+    }
+    for (int notch = 1; notch <= 3; ++notch) ASSERT_TRUE(driver_->wheel(over, -1));
+    EXPECT_EQ(scroll().contentOffset().y, offset);
+    EXPECT_EQ(inner.worldWidth(), width) << "the map did not zoom";
+
+    ASSERT_TRUE(driver_->wheel(over, 2, true));
+    driver_->wait(1);
+    EXPECT_NEAR(inner.worldWidth(), 2 * width, 1e-6) << "two notches: one level in";
+    EXPECT_EQ(scroll().contentOffset().y, offset);
+}

@@ -1,6 +1,7 @@
 // Reporting a post: the form's checks, the report as the service receives it, and what the
 // screen does with each outcome.
 #include "DetailScreenFixture.h"
+#include "LimitTexts.h"
 #include "ReferenceImage.h"
 
 #include "houses/detail/Report.h"
@@ -79,6 +80,27 @@ TEST_F(ReportTest, TheFormIsCheckedByCharactersBeforeAnythingIsSent) {
     EXPECT_EQ(alerts_->visibleAlert(), nullptr);
     EXPECT_EQ(report_->addressField()->text(), "13912345678");
     ASSERT_TRUE(waitFor([&] { return reports().size() == 1; }));
+}
+
+// The form counts the description as the service does (one table of texts tests both): what
+// the form lets go, the service takes.
+TEST_F(ReportTest, WhatTheFormSendsTheServiceTakes) {
+    openReport();
+    for (const LimitText& row : limitTexts()) {
+        fill(row.text, "");
+        report_->Submit();
+        if (row.counted < Report::kMinimumLength || row.counted > Report::kMaximumLength) {
+            EXPECT_EQ(alertMessage(), "情况说明必须为5-200字！") << row.name;
+            dismissAlert();
+            continue;
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return navigation_->topViewController() == detail_ || alerts_->visibleAlert();
+        })) << row.name;
+        ASSERT_EQ(navigation_->topViewController(), detail_)
+            << row.name << ": " << alertMessage().toStdString();
+        openReport();
+    }
 }
 
 TEST_F(ReportTest, AReportGoesAsAFormAndTheScreenClosesWhenTheServiceTookIt) {

@@ -1,6 +1,7 @@
 // Favourites: the rule every saver keeps, the detail's button, the favourites tab and the
 // remark editor, over a real message store.
 #include "../detail/DetailScreenFixture.h"
+#include "LimitTexts.h"
 #include "ReferenceImage.h"
 
 #include "houses/detail/QXAddSignController.h"
@@ -295,6 +296,15 @@ TEST_F(FavouritesTest, ARemarkKeeps200CharactersAndOnlyAChangeIsSavedAndAnnounce
     EXPECT_FALSE(editor->shouldChangeTextInRange(input, {201, 0}, "a"));
     EXPECT_TRUE(editor->shouldChangeTextInRange(input, {0, 1}, ""));
     EXPECT_TRUE(editor->shouldChangeTextInRange(input, {0, 2}, "ab")) << "replacing in place";
+    // Counted as every limit of the app and of its servers counts.
+    for (const LimitText& row : limitTexts()) {
+        input.setText(QString());
+        EXPECT_EQ(editor->shouldChangeTextInRange(input, {0, 0}, row.text), row.counted <= 200)
+            << row.name;
+    }
+    input.setText(QString(199, u'7') + "e" + QString(300, QChar(0x0301)));
+    editor->textViewDidChange(input);
+    EXPECT_EQ(input.text(), QString(199, u'7')) << "the letter of 300 marks goes whole";
     // A paste of 250 keeps the first 200, never half an emoji.
     input.setText(QString(199, u'好') + house + house + QString(49, u'好'));
     editor->textViewDidChange(input);
