@@ -191,7 +191,9 @@ void ImageReader::takeShare() {
     // has nothing to read.
     if (!full.isValid() || full.isEmpty() || pixelsOf(full) > kMostDeclaredPixels ||
         coefficients > kMostCoefficientBytes || scans.count() > kMostJpegScans ||
-        scans.passes() > kMostJpegPasses) {
+        scans.passes() > kMostJpegPasses ||
+        scans.scannedBlocks() - kJpegPassesWritten * scans.frameBlocks() >
+            kMostJpegBlocksPastWritten) {
         reader_.setDevice(nullptr);
         return;
     }

@@ -69,6 +69,14 @@ public:
     // about what an honest progressive JPEG of its size costs.
     static constexpr int kMostJpegScans = 64;
     static constexpr int kMostJpegPasses = 12;
+    // Past the passes the encoders write, the blocks a JPEG's further passes bring are bounded
+    // too: at the largest pictures a pass costs tens of milliseconds (about 70 ms for 8,192 x
+    // 8,192 grey, a million blocks), and 12 passes cost twice what an honest photo's 6 do. 2
+    // million blocks past 6 passes are about two passes of such a picture, and every pass
+    // the limit allows of one of up to 2,300 x 2,300 grey pixels (a million and a half in
+    // colour at half resolution both ways).
+    static constexpr int kJpegPassesWritten = 6;
+    static constexpr std::int64_t kMostJpegBlocksPastWritten = 2'000'000;
 
     // Reads `data`, decoding at most `maxPixels` pixels a picture.
     explicit ImageReader(const QByteArray& data, std::int64_t maxPixels = kMaxPixels);

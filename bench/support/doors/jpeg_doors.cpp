@@ -115,13 +115,15 @@ std::vector<Door> jpegDoors() {
          },
          sameSmallPhoto},
         {"JPEG", "scans and their passes over the blocks",
-         "at most 64 scans and 12 passes over the frame's blocks, the coefficients held at most "
-         "200 MB; a progressive photo's thumbnail read from its DC scans (and its colour's AC "
-         "scans at half resolution both ways), 2 bytes a block (8 a block of such colour)",
+         "at most 64 scans and 12 passes over the frame's blocks, and 2 million blocks past 6 "
+         "passes; the coefficients held at most 200 MB; a progressive photo's thumbnail read "
+         "from its DC scans (and its colour's AC scans at half resolution both ways), 2 bytes a "
+         "block (8 a block of such colour)",
          "JpegScans, JpegEighth (ImageReader)",
          [](qsizetype) {
+             // The most passes that 8,192 x 8,192 grey may have, each refining every block: 7.
              return standin::FlatJpeg::progressive(
-                 QSize(8192, 8192), standin::FlatJpeg::Pixels::Grey, std::vector<int>(11, 0), true);
+                 QSize(8192, 8192), standin::FlatJpeg::Pixels::Grey, std::vector<int>(6, 0), true);
          },
          [](const QByteArray&) {
              static const QByteArray photo = photoJpeg(QSize(8192, 8192), true, true);

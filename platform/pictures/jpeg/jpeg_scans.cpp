@@ -69,8 +69,8 @@ Frame frameAt(const QByteArray& data, qsizetype segment, int length, int marker)
 // The blocks of the frame that the scan whose header `segment` holds brings: those of each
 // component it names, the first of the frame's of that identifier. One that names a component
 // the frame lacks, or whose header is too short for what it names, counts the frame's.
-std::int64_t scannedBlocks(const QByteArray& data, qsizetype segment, int length,
-                           const Frame& frame) {
+std::int64_t blocksOfScan(const QByteArray& data, qsizetype segment, int length,
+                          const Frame& frame) {
     const int count = length >= 3 ? quint8(data[segment]) : 0;
     if (count == 0 || length < 6 + 2 * count) return frame.blocks;
     std::int64_t blocks = 0;
@@ -107,7 +107,7 @@ JpegScans JpegScans::read(const QByteArray& data) {
             ++scans.count_;
             scans.scannedBlocks_ =
                 std::min(kMostBlocksCounted,
-                         scans.scannedBlocks_ + scannedBlocks(data, segment, length, frame));
+                         scans.scannedBlocks_ + blocksOfScan(data, segment, length, frame));
         }
         return true;
     });

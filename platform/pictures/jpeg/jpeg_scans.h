@@ -35,6 +35,9 @@ public:
     // component at half resolution both ways 1/6). A scan whose header names a component the
     // frame lacks, or more components than it holds, counts them all.
     [[nodiscard]] double passes() const;
+    // The blocks the scans hold, added up, and those of the frame, each component's its own.
+    [[nodiscard]] std::int64_t scannedBlocks() const { return scannedBlocks_; }
+    [[nodiscard]] std::int64_t frameBlocks() const { return frameBlocks_; }
 
 private:
     std::int64_t coefficientBytes_ = 0;

@@ -896,7 +896,8 @@ std::vector<int> repeated(int count, const std::vector<int>& cycle) {
 // colour at half resolution both ways has 48 blocks of brightness and 12 of each colour, so
 // that a scan of brightness brings 2/3 of its blocks and one of a colour 1/6. Those of as many
 // scans and passes as the limits allow decode. Past them: the files that cost seconds of a
-// processor, and one whose comment of no length lies before its second scan.
+// processor, a large one of more blocks past 6 passes than kMostJpegBlocksPastWritten, and one
+// whose comment of no length lies before its second scan.
 TEST_F(ImageTest, AJpegOfMoreScansThanEncodersWriteGivesNothingOnEveryRoad) {
     using standin::FlatJpeg;
     constexpr auto kGrey = FlatJpeg::Pixels::Grey;
@@ -912,7 +913,10 @@ TEST_F(ImageTest, AJpegOfMoreScansThanEncodersWriteGivesNothingOnEveryRoad) {
         {"grey, 12 scans, 12 passes", FlatJpeg::progressive(small, kGrey, repeated(11, {0}))},
         {"colour, 64 scans, 11.5 passes",
          FlatJpeg::progressive(small, kColour, repeated(63, {1, 2}))},
-        {"colour, 19 scans, 12 passes", FlatJpeg::progressive(small, kColour, twelvePasses)}};
+        {"colour, 19 scans, 12 passes", FlatJpeg::progressive(small, kColour, twelvePasses)},
+        // 524,176 blocks: 6 passes and 3.8 more.
+        {"grey 5,792 x 5,792, 9 passes",
+         FlatJpeg::progressive({5792, 5792}, kGrey, repeated(8, {0}), true)}};
     for (const auto& [name, bytes] : within) EXPECT_TRUE(shownOnEveryRoad(bytes)) << name;
 
     const QByteArray manyScans =
@@ -930,6 +934,8 @@ TEST_F(ImageTest, AJpegOfMoreScansThanEncodersWriteGivesNothingOnEveryRoad) {
          FlatJpeg::progressive({4096, 4096}, kColour, repeated(899, {0, 1, 2}), true)},
         {"grey 8,192 x 8,192, 20 scans",
          FlatJpeg::progressive({8192, 8192}, kGrey, repeated(19, {0}), true)},
+        {"grey 5,792 x 5,792, 10 passes",
+         FlatJpeg::progressive({5792, 5792}, kGrey, repeated(9, {0}), true)},
         {"grey 1,024 x 768, 1,000 scans",
          FlatJpeg::progressive({1024, 768}, kGrey, repeated(999, {0}), true)},
         {"a comment of no length before the second scan",
