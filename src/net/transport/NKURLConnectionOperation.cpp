@@ -20,7 +20,7 @@ using State = NKURLConnectionOperation::State;
 // makes room for a little of it at once and grows toward the rest as it comes
 // (ns::ReceivedBody); the body may still grow past it, as a compressed one does (the length
 // announced is the compressed one).
-qint64 roomForBody(qint64 announced, qint64 bound) {
+qint64 lengthToExpect(qint64 announced, qint64 bound) {
     return announced <= bound ? announced : 0;
 }
 
@@ -703,8 +703,9 @@ void NKURLConnectionOperation::didReceiveResponse(
     // A body handed on in pieces never reaches the stream.
     if (pieceDelivery_) return;
     const qint64 announced = response ? response->expectedContentLength() : -1;
-    if (const qint64 room = roomForBody(announced, request_.maximumResponseLength()); room > 0) {
-        outputStream_->expectBytes(room);
+    if (const qint64 expected = lengthToExpect(announced, request_.maximumResponseLength());
+        expected > 0) {
+        outputStream_->expectBytes(expected);
     }
 }
 
