@@ -146,6 +146,7 @@ function(housing_tests name)
         return()
     endif()
     add_executable(${name} ${sources})
+    set_property(GLOBAL APPEND PROPERTY HOUSING_TEST_PROGRAMS ${name})
     target_link_libraries(${name} PRIVATE test_support ${ARG_DEPS})
     # The test cases themselves compile at -O1: they drive the libraries, which keep -O2, and
     # their many assertion macros cost a quarter less to compile than at -O2.

@@ -83,17 +83,37 @@ void setJson(httplib::Response& response, const QJsonValue& value, int status = 
     response.set_content(text.toStdString(), "application/json; charset=utf-8");
 }
 
+// A folder of its own in the temporary folder, removed with the server; none when it cannot be
+// made, `error` saying why.
+std::unique_ptr<QTemporaryDir> temporaryFolder(QString& error) {
+    // Empty when TMPDIR names a folder that does not exist: the folder would land in "/".
+    const QString temporary = QDir::tempPath();
+    if (temporary.isEmpty()) {
+        error = QStringLiteral("the temporary folder \"%1\" does not exist")
+                    .arg(qEnvironmentVariable("TMPDIR"));
+        return nullptr;
+    }
+    auto folder = std::make_unique<QTemporaryDir>(temporary + "/standin-images-XXXXXX");
+    if (folder->isValid()) return folder;
+    error = QStringLiteral("cannot make a folder in the temporary folder \"%1\": %2")
+                .arg(temporary, folder->errorString());
+    return nullptr;
+}
+
 }  // namespace
 
 struct StandinServer::Impl {
     explicit Impl(const QString& folder)
-        : temporaryImages(folder.isEmpty() ? std::make_unique<QTemporaryDir>(
-                                                 QDir::tempPath() + "/standin-images-XXXXXX")
-                                           : nullptr),
-          imagesFolder(folder.isEmpty() ? temporaryImages->path() : folder),
+        : temporaryImages(folder.isEmpty() ? temporaryFolder(folderError) : nullptr),
+          imagesFolder(!folder.isEmpty() ? folder
+                       : temporaryImages ? temporaryImages->path()
+                                         : QString()),
           endpoints(imagesFolder) {
-        SampleImages::writeTo(imagesFolder);
-        SampleVoice::writeTo(imagesFolder);
+        // Without a folder nothing is written, and the server does not start.
+        if (!imagesFolder.isEmpty()) {
+            SampleImages::writeTo(imagesFolder);
+            SampleVoice::writeTo(imagesFolder);
+        }
         messaging.install(endpoints);
         NeedReplies::install(endpoints, messaging);
         ChatBroker::install(messaging, endpoints.postedNeeds());
@@ -146,6 +166,7 @@ struct StandinServer::Impl {
     }
 
     RecordingServer server;
+    QString folderError;  // before the folder it speaks of
     std::unique_ptr<QTemporaryDir> temporaryImages;
     QString imagesFolder;
     Endpoints endpoints;
@@ -440,6 +461,7 @@ StandinServer::~StandinServer() {
 }
 
 int StandinServer::start(int port) {
+    if (!impl_->folderError.isEmpty()) return 0;
     auto& server = impl_->server;
     impl_->port = port == 0 ? server.bind_to_any_port("127.0.0.1")
                             : (server.bind_to_port("127.0.0.1", port) ? port : -1);
@@ -483,6 +505,10 @@ QString StandinServer::rootUrl() const {
 
 QString StandinServer::imagesFolder() const {
     return impl_->imagesFolder;
+}
+
+QString StandinServer::folderError() const {
+    return impl_->folderError;
 }
 
 Endpoints& StandinServer::endpoints() {

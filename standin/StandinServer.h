@@ -21,12 +21,14 @@ class MessagingServer;
 class StandinServer {
 public:
     // `imagesFolder` holds the image host's files and the uploads; empty: a temporary
-    // folder that goes with the server. Sample pictures are added to it either way.
+    // folder that goes with the server. Sample pictures are added to it either way. When the
+    // temporary folder cannot be made the server writes nothing and does not start
+    // (folderError()).
     explicit StandinServer(const QString& imagesFolder = {});
     ~StandinServer();
 
     // Starts listening on 127.0.0.1; port 0 picks a free port. Returns the port,
-    // or 0 when it could not listen.
+    // or 0 when it could not listen or has no folder.
     int start(int port = 0);
     void stop();
     // Blocks until stop() is called from elsewhere.
@@ -36,6 +38,8 @@ public:
     // "http://127.0.0.1:PORT", the root every server prefix hangs from.
     [[nodiscard]] QString rootUrl() const;
     [[nodiscard]] QString imagesFolder() const;
+    // Why the server has no folder for the image host's files; empty when it has one.
+    [[nodiscard]] QString folderError() const;
 
     // The data-share calls answered beyond the built-in ones; add before start().
     Endpoints& endpoints();

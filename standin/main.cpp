@@ -8,6 +8,7 @@
 #include "standin/MessagingServer.h"
 #include "standin/StandinServer.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -55,6 +56,14 @@ int main(int argc, char** argv) {
     // The map tiles draw district names, and fonts need a GUI application; it never shows
     // anything, so it needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A temporary folder that does not exist has an empty path: what the servers make in it
+    // (the image host's folder, the map tiles drawn, Qt's runtime folder) would land in "/" or
+    // in the folder the program runs in.
+    if (QDir::tempPath().isEmpty()) {
+        std::fprintf(stderr, "standin: the temporary folder \"%s\" (TMPDIR) does not exist\n",
+                     qgetenv("TMPDIR").constData());
+        return 1;
+    }
     // Qt keeps its runtime files in the folder a desktop session names; started from a
     // console without one, the servers take a private folder of their own (removed at the end)
     // rather than warn and share a guessed one.
@@ -74,6 +83,13 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     standin::StandinServer server(imagesFolder);
+    if (const QString error = server.folderError(); !error.isEmpty()) {
+        std::fprintf(stderr,
+                     "standin: no folder for the image host's files and the uploads (%s); "
+                     "name one with --images DIR\n",
+                     qPrintable(error));
+        return 1;
+    }
     // The published needs outlive the server in the file: the app of a demo finds its needs'
     // houses after a restart.
     if (!needsFile.isEmpty() && !server.endpoints().postedNeeds().keepIn(needsFile)) {

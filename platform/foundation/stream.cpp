@@ -1,5 +1,7 @@
 #include "platform/foundation/stream.h"
 
+#include "platform/foundation/received_body.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -100,18 +102,26 @@ public:
 
     qint64 write(const char* buffer, qint64 length) override {
         if (status_ != StreamStatus::Open) return -1;
-        data_.append(buffer, length);
+        if (!data_.append(QByteArrayView(buffer, length))) {
+            error_ = ReceivedBody::noMemoryError();
+            status_ = StreamStatus::Error;
+            return -1;
+        }
         return length;
     }
-    void expectBytes(qint64 bytes) override { data_.reserve(data_.size() + bytes); }
+    void expectBytes(qint64 bytes) override { data_.expect(bytes); }
 
     [[nodiscard]] bool hasSpaceAvailable() const override { return status_ == StreamStatus::Open; }
     [[nodiscard]] StreamStatus streamStatus() const override { return status_; }
-    [[nodiscard]] std::optional<QByteArray> dataWrittenToMemory() const override { return data_; }
+    [[nodiscard]] std::optional<Error> streamError() const override { return error_; }
+    [[nodiscard]] std::optional<QByteArray> dataWrittenToMemory() const override {
+        return data_.bytes();
+    }
 
 private:
-    QByteArray data_;
+    ReceivedBody data_;
     StreamStatus status_ = StreamStatus::NotOpen;
+    std::optional<Error> error_;
 };
 
 class FileOutputStream final : public OutputStream {

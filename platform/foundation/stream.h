@@ -57,16 +57,18 @@ public:
 
     virtual void open() = 0;
     virtual void close() = 0;
-    // Writes up to length bytes: the count written, or -1 on a failure.
+    // Writes up to length bytes: the count written, or -1 on a failure (see streamError(); a
+    // memory stream fails when no memory can be had for the bytes).
     virtual qint64 write(const char* buffer, qint64 length) = 0;
     [[nodiscard]] virtual bool hasSpaceAvailable() const = 0;
     [[nodiscard]] virtual StreamStatus streamStatus() const = 0;
     [[nodiscard]] virtual std::optional<Error> streamError() const { return std::nullopt; }
 
-    // Says that about `bytes` more are coming. A memory stream makes room for them beside what
-    // it holds, so that a body of known length is kept in one buffer of its size rather than
-    // one grown by doubling (a body of 4.5 MB in 8 MB, copied on the way); the bytes written
-    // may still go past it. Nothing for other streams, nor for none.
+    // Says that about `bytes` more are coming. A memory stream makes room for the first of them
+    // and grows toward the rest as they come (ns::ReceivedBody), so that a body of known length
+    // ends in one buffer of its size rather than one grown by doubling (a body of 4.5 MB in
+    // 8 MB), while a length announced and never sent holds little; the bytes written may still
+    // go past it. Nothing for other streams, nor for none.
     virtual void expectBytes(qint64) {}
 
     // The bytes a memory stream has taken, even after it was closed; nothing for

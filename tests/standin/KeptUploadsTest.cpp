@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <httplib.h>
@@ -272,4 +273,40 @@ TEST_F(KeptUploadsTest, AFileThatNamesNoPortIsTakenForNoneAndReplaced) {
     both.start(StandinProcess::program(), {"--port", "1", "--port-file", portFile()});
     ASSERT_TRUE(both.waitForFinished(int(kStandinWaitSec) * 1000));
     EXPECT_EQ(both.exitCode(), 2);
+}
+
+// Without a temporary folder for its files (TMPDIR naming a file, or a folder that does not
+// exist) the server writes nothing and does not start, in the program (which says why) as in a
+// test's process: nothing lands beside the root of the file system.
+TEST_F(KeptUploadsTest, WithoutATemporaryFolderNothingIsWrittenAndTheServerDoesNotStart) {
+    const QString beside = sandboxPath() + "/beside";
+    ASSERT_TRUE(QDir().mkpath(beside));
+    const QString plainFile = beside + "/plain";
+    ASSERT_TRUE(QFile(plainFile).open(QIODevice::WriteOnly));
+    const QStringList rootBefore = QDir("/").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const auto restore = qScopeGuard([before = qgetenv("TMPDIR")] { qputenv("TMPDIR", before); });
+    for (const QString& refused : {plainFile, beside + "/missing"}) {
+        SCOPED_TRACE(refused.toStdString());
+        qputenv("TMPDIR", QFile::encodeName(refused));
+        {
+            standin::StandinServer server;
+            EXPECT_TRUE(server.imagesFolder().isEmpty());
+            EXPECT_NE(server.folderError(), QString());
+            EXPECT_EQ(server.start(), 0);
+        }
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("XDG_RUNTIME_DIR");
+        program.setProcessEnvironment(environment);
+        program.start(StandinProcess::program(), {});
+        ASSERT_TRUE(program.waitForFinished(int(kStandinWaitSec) * 1000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_TRUE(program.readAllStandardOutput().isEmpty()) << "no address: it does not listen";
+        const QString said = QString::fromLocal8Bit(program.readAllStandardError());
+        EXPECT_TRUE(said.contains("standin: ") && said.contains(refused)) << said.toStdString();
+    }
+    EXPECT_EQ(QDir(beside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"plain"});
+    EXPECT_EQ(QDir("/").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), rootBefore);
 }

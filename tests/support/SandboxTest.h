@@ -14,7 +14,9 @@ using namespace std::chrono_literals;
 
 // Base fixture: every test gets a sandbox folder of its own and a manual clock,
 // installed as the one clock for the length of the test. A test whose folder cannot be made
-// fails in its SetUp, the later tests of the program still run.
+// fails as its fixture is made, with a message, before any SetUp: no SetUp of a fixture built
+// on this one runs, nor any TearDown that would find what its SetUp makes missing. The later
+// tests of the program still run.
 class SandboxTest : public ::testing::Test {
 public:
     // The sandbox of a test that has no folder of its own, and of a test program whose
@@ -23,6 +25,7 @@ public:
     static constexpr const char* kNoSandbox = "/dev/null/housing-no-sandbox";
 
 protected:
+    SandboxTest();
     void SetUp() override;
     void TearDown() override;
 

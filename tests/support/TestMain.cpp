@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 int main(int argc, char** argv) {
     // Tests never need a display; the offscreen platform also makes font
     // rendering the same on every machine.
@@ -19,23 +21,29 @@ int main(int argc, char** argv) {
     // one folder of this process, removed when it ends, passed or failed: a sandbox that a
     // late write made again, the folders of a stand-in that had to be killed, Qt's runtime
     // folder. Only the pictures of failed screenshot comparisons stay, as files.
+    // Empty when TMPDIR names a folder that does not exist: the folder would then be made in "/".
     const QString outer = QDir::tempPath();
-    QTemporaryDir temporary(outer + QStringLiteral("/housing-tests-XXXXXX"));
+    std::optional<QTemporaryDir> made;
+    if (!outer.isEmpty()) made.emplace(outer + QStringLiteral("/housing-tests-XXXXXX"));
+    QTemporaryDir* const temporary = made && made->isValid() ? &*made : nullptr;
     // What reads or writes the app's sandbox outside a sandbox fixture (and the programs the
     // tests start without naming one) does so in this folder too, never in the user's own data;
     // without a temporary folder, in a place where every write fails.
     if (qEnvironmentVariableIsEmpty("HOUSING_SANDBOX")) {
         qputenv("HOUSING_SANDBOX",
-                temporary.isValid()
-                    ? QFile::encodeName(temporary.path() + QStringLiteral("/sandbox"))
-                    : QByteArray(SandboxTest::kNoSandbox));
+                temporary ? QFile::encodeName(temporary->path() + QStringLiteral("/sandbox"))
+                          : QByteArray(SandboxTest::kNoSandbox));
     }
-    if (temporary.isValid()) {
+    if (!temporary) {
+        // Every temporary file or folder that the tests and the programs they start ask for
+        // then fails, as beneath a file: none lands in "/" or anywhere else.
+        qputenv("TMPDIR", "/dev/null");
+    } else {
         setKeptOutputFolder(outer);
-        qputenv("TMPDIR", QFile::encodeName(temporary.path()));
+        qputenv("TMPDIR", QFile::encodeName(temporary->path()));
         // Qt's runtime folder, private as Qt wants it, for this process and those it starts,
         // when no desktop session names one (Qt would otherwise warn of it in every process).
-        const QString runtime = temporary.path() + QStringLiteral("/runtime");
+        const QString runtime = temporary->path() + QStringLiteral("/runtime");
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") && QDir().mkdir(runtime) &&
             QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
@@ -50,7 +58,7 @@ int main(int argc, char** argv) {
     }();
     // A worker may still be finishing a write into the folder while it is removed; what it
     // wrote is removed by the next try.
-    for (int attempt = 0; attempt < 5 && temporary.isValid() && !temporary.remove(); ++attempt) {
+    for (int attempt = 0; attempt < 5 && temporary && !temporary->remove(); ++attempt) {
         QThread::msleep(20);
     }
     return status;

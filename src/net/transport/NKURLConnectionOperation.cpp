@@ -13,12 +13,14 @@ namespace {
 
 using State = NKURLConnectionOperation::State;
 
-// The room a body's stream makes before its bytes come: the length its reply announced, when the
-// request bounds its body and the announcement is within the bound. Nothing (0 or less) for a
-// length not announced; nor past the bound, as such a load fails once its body passes it; nor
-// without a bound, where nothing keeps a server's figure in check. The body may still grow past
-// the room, as a compressed one does (the length announced is the compressed one).
-qint64 roomForBody(qint64 announced, qint64 bound) {
+// The length a body's stream is told to expect before its bytes come: the length its reply
+// announced, when the request bounds its body and the announcement is within the bound. Nothing
+// (0 or less) for a length not announced; nor past the bound, as such a load fails once its body
+// passes it; nor without a bound, where nothing keeps a server's figure in check. A memory stream
+// makes room for a little of it at once and grows toward the rest as it comes
+// (ns::ReceivedBody); the body may still grow past it, as a compressed one does (the length
+// announced is the compressed one).
+qint64 lengthToExpect(qint64 announced, qint64 bound) {
     return announced <= bound ? announced : 0;
 }
 
@@ -701,14 +703,16 @@ void NKURLConnectionOperation::didReceiveResponse(
     // A body handed on in pieces never reaches the stream.
     if (pieceDelivery_) return;
     const qint64 announced = response ? response->expectedContentLength() : -1;
-    if (const qint64 room = roomForBody(announced, request_.maximumResponseLength()); room > 0) {
-        outputStream_->expectBytes(room);
+    if (const qint64 expected = lengthToExpect(announced, request_.maximumResponseLength());
+        expected > 0) {
+        outputStream_->expectBytes(expected);
     }
 }
 
 void NKURLConnectionOperation::didReceiveData(ns::URLConnection& connection,
                                               const QByteArray& data) {
     std::shared_ptr<const ns::URLResponse> response;
+    std::optional<ns::Error> unwritten;
     {
         std::lock_guard guard(lock_);
         response = response_;
@@ -716,9 +720,18 @@ void NKURLConnectionOperation::didReceiveData(ns::URLConnection& connection,
             const qint64 chunks = connection.chunksReceived();
             pieceDelivery_->add(data, chunks - std::exchange(chunksSeen_, chunks),
                                 [&connection] { connection.setReadingHeld(true); });
-        } else if (outputStream_ && outputStream_->hasSpaceAvailable()) {
-            (void)outputStream_->write(data.constData(), data.size());
+        } else if (outputStream_) {
+            if (outputStream_->hasSpaceAvailable())
+                (void)outputStream_->write(data.constData(), data.size());
+            unwritten = outputStream_->streamError();
         }
+    }
+    // A stream that has failed (no memory for the body, a file that cannot be opened or
+    // written) fails its own load; the bytes after it are not read.
+    if (unwritten) {
+        connection.cancel();
+        didFailWithError(connection, *unwritten);
+        return;
     }
     // One report on its way to the main queue at a time: what comes meanwhile joins it, and
     // the first piece after it has taken what came sends the next.

@@ -7,8 +7,6 @@
 
 #include <QUrl>
 
-#include <algorithm>
-
 QXHttpConnectDelegate::~QXHttpConnectDelegate() = default;
 
 void QXHttpConnectDelegate::httpConnectDownloadedSize(QXHttpConnect&, quint64, quint64) {}
@@ -166,11 +164,11 @@ void QXHttpConnect::didReceiveResponse(const std::shared_ptr<const ns::URLRespon
     const qint64 expected = response->expectedContentLength();
     httpConnectExpectedSize_ = expected == ns::URLResponse::kUnknownLength ? 0 : expected;
     if (connectionData_) {
-        connectionData_->clear();
+        connectionData_.emplace();
         return;
     }
     connectionData_.emplace();
-    connectionData_->reserve(qsizetype(std::min<qint64>(httpConnectExpectedSize_, 1 << 24)));
+    connectionData_->expect(httpConnectExpectedSize_);
     if (jsonEncode_ && !gzipEncode_ && !startJsonDecode()) failWithoutError();
 }
 
@@ -180,19 +178,24 @@ void QXHttpConnect::didReceiveData(const QByteArray& data) {
         return;
     }
     if (!connectionData_) connectionData_.emplace();
-    connectionData_->append(data);
+    // A body there is no memory for fails its own load.
+    if (!connectionData_->append(data)) {
+        if (urlConnection_) urlConnection_->cancel();
+        didFailWithError(ns::ReceivedBody::noMemoryError());
+        return;
+    }
     if (jsonEncode_ && !gzipEncode_ && !jsonDecodeWithData(data)) {
         failWithoutError();
         return;
     }
     if (const auto listener = delegate()) {
-        listener->httpConnectDownloadedSize(*this, quint64(connectionData_->size()),
+        listener->httpConnectDownloadedSize(*this, quint64(connectionData_->bytes().size()),
                                             quint64(httpConnectExpectedSize_));
     }
 }
 
 void QXHttpConnect::didFinishLoading() {
-    const QByteArray data = connectionData_.value_or(QByteArray());
+    const QByteArray data = connectionData_ ? connectionData_->bytes() : QByteArray();
     QVariant result = data;
     if (jsonEncode_) result = gzipEncode_ ? jsonEncodeFromData(result) : endJsonDecode();
     // The action may start the next load on this object: this one ends first.

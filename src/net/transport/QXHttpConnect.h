@@ -3,6 +3,7 @@
 #include "net/transport/JsonDocument.h"
 
 #include "platform/foundation/http_header_fields.h"
+#include "platform/foundation/received_body.h"
 #include "platform/foundation/url_request.h"
 
 #include <QByteArray>
@@ -130,7 +131,7 @@ private:
 
     std::optional<ns::URLRequest> connectionRequest_;
     std::shared_ptr<ns::URLConnection> urlConnection_;
-    std::optional<QByteArray> connectionData_;
+    std::optional<ns::ReceivedBody> connectionData_;
     ns::HTTPHeaderFields responseHttpHeaderFields_;
     int responseStatusCode_ = 0;
     qint64 httpConnectExpectedSize_ = 0;

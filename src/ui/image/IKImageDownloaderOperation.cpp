@@ -9,13 +9,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// A server may announce any length; the buffer grows past this as bytes really come.
-constexpr std::int32_t kLargestReservation = 16 * 1024 * 1024;
-
-}  // namespace
-
 IKImageDownloaderOperation::IKImageDownloaderOperation(ns::URLRequest request,
                                                        std::uint32_t options,
                                                        ProgressBlock progress,
@@ -115,7 +108,7 @@ void IKImageDownloaderOperation::reset() {
     completedBlock_ = nullptr;
     cancelBlock_ = nullptr;
     connection_.reset();
-    imageData_.clear();
+    imageData_ = ns::ReceivedBody();
 }
 
 void IKImageDownloaderOperation::postNotification(const QString& name, bool withOperation) {
@@ -154,30 +147,39 @@ void IKImageDownloaderOperation::didReceiveResponse(
     {
         std::lock_guard lock(mutex_);
         expectedSize_ = expected;
-        imageData_ = QByteArray();
-        imageData_.reserve(std::min(expected, kLargestReservation));
+        imageData_ = ns::ReceivedBody();
+        imageData_.expect(length);
         progress = progressBlock_;
     }
     if (progress) progress(0, expected);
 }
 
-void IKImageDownloaderOperation::didReceiveData(ns::URLConnection&, const QByteArray& data) {
+void IKImageDownloaderOperation::didReceiveData(ns::URLConnection& connection,
+                                                const QByteArray& data) {
     ProgressBlock progress;
     CompletedBlock completed;
     QByteArray soFar;
     std::int32_t received = 0;
     std::int32_t expected = 0;
+    bool kept = false;
     {
         std::lock_guard lock(mutex_);
-        imageData_.append(data);
-        received = static_cast<std::int32_t>(std::min<qsizetype>(imageData_.size(), INT32_MAX));
+        kept = imageData_.append(data);
+        const QByteArray& held = imageData_.bytes();
+        received = static_cast<std::int32_t>(std::min<qsizetype>(held.size(), INT32_MAX));
         expected = expectedSize_;
         progress = progressBlock_;
         if ((options_ & IKImageDownloaderProgressiveDownload) && expected > 0 &&
             received < expected) {
             completed = completedBlock_;
-            soFar = imageData_;
+            soFar = held;
         }
+    }
+    // A picture there is no memory for fails as its download, the others go on.
+    if (!kept) {
+        connection.cancel();
+        didFailWithError(connection, ns::ReceivedBody::noMemoryError());
+        return;
     }
     if (completed) deliverPartialImage(soFar, completed);
     if (progress) progress(received, expected);
@@ -217,8 +219,8 @@ void IKImageDownloaderOperation::didFinishLoading(ns::URLConnection&) {
         fromCache = responseFromCached_;
         completed = std::move(completedBlock_);
         completedBlock_ = nullptr;
-        data = std::move(imageData_);
-        imageData_ = QByteArray();
+        data = imageData_.bytes();
+        imageData_ = ns::ReceivedBody();
     }
     if (completed) {
         if ((options_ & IKImageDownloaderIgnoreCachedResponse) && fromCache) {

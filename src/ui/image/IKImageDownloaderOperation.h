@@ -2,6 +2,7 @@
 
 #include "platform/foundation/error.h"
 #include "platform/foundation/operation.h"
+#include "platform/foundation/received_body.h"
 #include "platform/foundation/url_connection.h"
 #include "platform/foundation/url_request.h"
 #include "platform/uikit/image.h"
@@ -105,7 +106,7 @@ private:
     CancelBlock cancelBlock_;
     std::optional<ns::URLCredential> credential_;
     std::shared_ptr<ns::URLConnection> connection_;
-    QByteArray imageData_;
+    ns::ReceivedBody imageData_;
     std::int32_t expectedSize_ = 0;
     bool responseFromCached_ = true;
     bool ended_ = false;

@@ -1,9 +1,15 @@
 #include "platform/foundation/stream.h"
 
+#include "platform/foundation/received_body.h"
+
+#include "AllocationLimit.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace {
 
@@ -11,15 +17,32 @@ QByteArray written(ns::OutputStream& stream) {
     return stream.dataWrittenToMemory().value_or(QByteArray());
 }
 
-TEST(MemoryOutputStreamTest, BytesExpectedGetRoomBesideWhatIsHeld) {
+TEST(MemoryOutputStreamTest, BytesExpectedGetAFirstRoomBesideWhatIsHeld) {
     auto stream = ns::OutputStream::toMemory();
     stream->open();
     ASSERT_EQ(stream->write("head", 4), 4);
-    stream->expectBytes(100 * 1024);
+    stream->expectBytes(20 * 1024 * 1024);
     const QByteArray held = written(*stream);
-    EXPECT_GE(held.capacity(), 4 + 100 * 1024);
-    EXPECT_LT(held.capacity(), 2 * 100 * 1024);
+    EXPECT_GE(held.capacity(), 4 + ns::ReceivedBody::kFirstRoom);
+    EXPECT_LT(held.capacity(), 2 * ns::ReceivedBody::kFirstRoom);
     EXPECT_EQ(held, "head");
+}
+
+TEST(MemoryOutputStreamTest, AWriteThereIsNoMemoryForFailsTheStream) {
+    if (!AllocationLimit::available()) GTEST_SKIP() << "the allocator is the sanitizer's";
+    auto stream = ns::OutputStream::toMemory();
+    stream->open();
+    ASSERT_EQ(stream->write("head", 4), 4);
+    const QByteArray large(2 * 1024 * 1024, 'l');
+    {
+        const AllocationLimit limit(1024 * 1024);
+        EXPECT_EQ(stream->write(large.constData(), large.size()), -1);
+    }
+    EXPECT_EQ(stream->streamStatus(), ns::StreamStatus::Error);
+    EXPECT_FALSE(stream->hasSpaceAvailable());
+    ASSERT_TRUE(stream->streamError());
+    EXPECT_EQ(stream->streamError()->code(), ENOMEM);
+    EXPECT_EQ(written(*stream), "head");
 }
 
 TEST(MemoryOutputStreamTest, BytesPastTheRoomAreKeptAll) {

@@ -8,6 +8,7 @@
 #include "platform/foundation/operation_queue.h"
 #include "platform/foundation/stream.h"
 
+#include "AllocationLimit.h"
 #include "Gate.h"
 #include "TransportFixture.h"
 #include "standin/Endpoints.h"
@@ -15,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -546,6 +548,44 @@ TEST_F(BodyRoomTest, ABodyHandedOnInPiecesMakesNoRoom) {
     ASSERT_EQ(outcome->successes, 1);
     EXPECT_EQ(*handed, body_);
     EXPECT_TRUE(stream->rooms().empty());
+}
+
+TEST_F(BodyRoomTest, ABodyItsStreamCannotTakeFailsItsOwnLoadAndTheNextOneComes) {
+    struct Case {
+        const char* what;
+        std::shared_ptr<ns::OutputStream> stream;
+        std::size_t mostBytes;  // 0: no limit on allocations
+        qint64 code;
+    };
+    const Case cases[] = {
+        {"no memory for the body", ns::OutputStream::toMemory(), 2 * 1024 * 1024, ENOMEM},
+        {"a file that cannot be written",
+         ns::OutputStream::toFileAtPath(QStringLiteral("/dev/null/body"), false), 0, ENOENT},
+    };
+    server().setFault({.prefix = standin::paths::kEcho, .endless = true});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.mostBytes && !AllocationLimit::available()) continue;  // the sanitizer's allocator
+        ns::URLRequest unbounded = request("/echo/endless");
+        unbounded.setMaximumResponseLength(0);
+        auto operation = std::make_shared<NKHTTPRequestOperation>(unbounded);
+        operation->setOutputStream(c.stream);
+        auto outcome = Outcome::of(*operation);
+        std::optional<AllocationLimit> limit;
+        if (c.mostBytes) limit.emplace(c.mostBytes);
+        operation->start();
+        const bool ended = waitFor(outcome);
+        limit.reset();
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(outcome->successes, 0);
+        ASSERT_EQ(outcome->failures, 1);
+        EXPECT_EQ(outcome->error->domain(), ns::Error::kPOSIXErrorDomain);
+        EXPECT_EQ(outcome->error->code(), c.code);
+    }
+    server().setFault({.prefix = standin::paths::kEcho, .body = body_});
+    const Load after = load("/echo/after");
+    ASSERT_EQ(after.outcome->successes, 1);
+    EXPECT_EQ(after.operation->responseData(), body_);
 }
 
 TEST_F(NKURLConnectionOperationTest, UploadProgressIsReportedOnTheMainQueueUpToTheWholeBody) {

@@ -5,9 +5,12 @@
 
 #include "platform/foundation/network_thread.h"
 
+#include "AllocationLimit.h"
 #include "StandinFixture.h"
 
 #include <QRegularExpression>
+
+#include <cerrno>
 
 namespace paths = standin::paths;
 
@@ -108,6 +111,22 @@ TEST_F(QXHttpConnectTest, TheWholeBodyComesAsBytesOrAsItsDecodedTree) {
     EXPECT_EQ(actions_.calls[2].action, "success");
     EXPECT_FALSE(actions_.calls[2].result.isValid());
     EXPECT_FALSE(connection_->jsonEncodeFromData(QString("{}")).isValid()) << "text is no data";
+}
+
+TEST_F(QXHttpConnectTest, ABodyThereIsNoMemoryForFailsItsOwnLoad) {
+    if (!AllocationLimit::available()) GTEST_SKIP() << "the allocator is the sanitizer's";
+    actions_.attach(*connection_);
+    server().setFault({.prefix = paths::kEcho, .endless = true, .times = 1});
+    {
+        const AllocationLimit limit(2 * 1024 * 1024);
+        start("/echo/endless");
+        ASSERT_TRUE(waitForCalls(1));
+    }
+    EXPECT_EQ(actions_.calls[0].action, "failed");
+    EXPECT_EQ(connection_->errorCode(), ENOMEM);
+    start("/echo/after");
+    ASSERT_TRUE(waitForCalls(2));
+    EXPECT_EQ(actions_.calls[1].action, "success");
 }
 
 TEST_F(QXHttpConnectTest, DecodingAsTheBodyArrivesFailsAtTheResponseWithCodeZero) {

@@ -1,3 +1,4 @@
+#include "AllocationLimit.h"
 #include "Gate.h"
 #include "ImageRoadFixture.h"
 #include "ImageSamples.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <cerrno>
 
 namespace {
 
@@ -133,6 +135,20 @@ TEST_F(IKImageDownloaderTest, ATruncatedReplyFailsAndAnInvalidURLAnswersAtOnce) 
     ASSERT_EQ(none.count(), 1u);
     EXPECT_FALSE(none.all()[0].finished);
     EXPECT_FALSE(none.all()[0].error);
+}
+
+TEST_F(IKImageDownloaderTest, APictureThereIsNoMemoryForFailsItsOwnDownload) {
+    if (!AllocationLimit::available()) GTEST_SKIP() << "the allocator is the sanitizer's";
+    server().setFault({.prefix = "/img/test/blue.jpg", .endless = true});
+    {
+        const AllocationLimit limit(2 * 1024 * 1024);
+        const Answer starved = downloadOnce("test/blue.jpg");
+        EXPECT_FALSE(starved.image);
+        ASSERT_TRUE(starved.error);
+        EXPECT_EQ(starved.error->code(), ENOMEM);
+        EXPECT_TRUE(starved.finished);
+    }
+    EXPECT_TRUE(downloadOnce("test/red.png").image);
 }
 
 TEST_F(IKImageDownloaderTest, RequestsAskForImagesAndHeadersCanBeRemoved) {

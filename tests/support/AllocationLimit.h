@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+// Makes every allocation of more than `mostBytes` fail, as allocations fail once memory runs out,
+// for as long as the object lives: what keeps a growing body is then seen to fail its own load
+// and leave the program running. It stands in for the C library's malloc and realloc, which
+// forward to the library's own; under AddressSanitizer, which stands in for them itself, there is
+// no limit (available() is false, and a test skips).
+class AllocationLimit {
+public:
+    [[nodiscard]] static bool available();
+
+    explicit AllocationLimit(std::size_t mostBytes);
+    ~AllocationLimit();
+    AllocationLimit(const AllocationLimit&) = delete;
+    AllocationLimit& operator=(const AllocationLimit&) = delete;
+};
