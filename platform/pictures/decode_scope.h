@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pictures/allocation_meter.h"
+#include "platform/foundation/allocation_meter.h"
 #include "platform/pictures/inflate_meter.h"
 
 #include <QString>
@@ -85,7 +85,7 @@ public:
 
 private:
     // Metering while the scope lives; stopped before the scope writes its line.
-    std::optional<AllocationMeter> meter_;
+    std::optional<ns::AllocationMeter> meter_;
     InflateMeter inflateMeter_;
     std::chrono::nanoseconds startedAt_;
     std::chrono::nanoseconds allowance_;

@@ -4,9 +4,9 @@
 
 // Makes every allocation of more than `mostBytes` fail, as allocations fail once memory runs out,
 // for as long as the object lives: what keeps a growing body is then seen to fail its own load
-// and leave the program running. It stands in for the C library's malloc and realloc, which
-// forward to the library's own; under AddressSanitizer, which stands in for them itself, there is
-// no limit (available() is false, and a test skips).
+// and leave the program running. The app's allocator refuses them (ns::AllocationMeter); under
+// a sanitizer, whose allocator stands in for it, there is no limit (available() is false, and a
+// test skips).
 class AllocationLimit {
 public:
     [[nodiscard]] static bool available();

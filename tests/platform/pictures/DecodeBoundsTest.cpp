@@ -3,7 +3,7 @@
 // decoders would otherwise keep or inflate for no picture (a PNG's texts and the data after its
 // last row, a lossless WebP's groups of codes, an animation's canvas), each beside the
 // well-formed shape that must still decode.
-#include "platform/pictures/allocation_meter.h"
+#include "platform/foundation/allocation_meter.h"
 #include "platform/pictures/decode_scope.h"
 #include "platform/pictures/image_reader.h"
 #include "platform/pictures/inflate_meter.h"
@@ -23,7 +23,7 @@
 
 namespace {
 
-using pictures::AllocationMeter;
+using ns::AllocationMeter;
 using pictures::DecodeScope;
 using pictures::ImageReader;
 using pictures::InflateMeter;

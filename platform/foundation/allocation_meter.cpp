@@ -1,27 +1,30 @@
-#include "platform/pictures/allocation_meter.h"
+#include "platform/foundation/allocation_meter.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <limits>
 
 #include <malloc.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define PICTURES_SANITIZER_ALLOCATOR 1
+#define NS_SANITIZER_ALLOCATOR 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
     __has_feature(memory_sanitizer)
-#define PICTURES_SANITIZER_ALLOCATOR 1
+#define NS_SANITIZER_ALLOCATOR 1
 #endif
 #endif
 
-namespace pictures {
+namespace ns {
 
 namespace {
 
 // Plain data, so that the allocator may read it on any thread at any time, before constructors
 // and after destructors.
 thread_local AllocationMeter* tMeter = nullptr;
+std::atomic<std::size_t> gLargest{SIZE_MAX};
 
 std::int64_t sizeOf(void* block) {
     return std::int64_t(malloc_usable_size(block));
@@ -52,19 +55,24 @@ AllocationMeter::~AllocationMeter() {
 }
 
 bool AllocationMeter::counts() {
-#ifdef PICTURES_SANITIZER_ALLOCATOR
+#ifdef NS_SANITIZER_ALLOCATOR
     return false;
 #else
     return true;
 #endif
 }
 
-bool AllocationMeter::mayAllocate(std::size_t bytes) {
+void AllocationMeter::refuseLargerThan(std::size_t bytes) {
+    gLargest.store(bytes, std::memory_order_relaxed);
+}
+
+bool AllocationMeter::mayAllocate(std::size_t size, std::size_t added) {
+    if (size > gLargest.load(std::memory_order_relaxed)) return false;
     AllocationMeter* meter = tMeter;
     if (meter == nullptr) return true;
     const std::int64_t limit =
-        bytes <= kSmallAllocation ? plus(meter->limit_, kSmallOverdraft) : meter->limit_;
-    if (bytes <= std::size_t(kMost / 2) && meter->held_ + std::int64_t(bytes) <= limit) {
+        added <= kSmallAllocation ? plus(meter->limit_, kSmallOverdraft) : meter->limit_;
+    if (added <= std::size_t(kMost / 2) && meter->held_ + std::int64_t(added) <= limit) {
         return true;
     }
     meter->refused_ = true;
@@ -84,9 +92,9 @@ void AllocationMeter::released(void* block) {
     meter->held_ -= sizeOf(block);
 }
 
-}  // namespace pictures
+}  // namespace ns
 
-#ifndef PICTURES_SANITIZER_ALLOCATOR
+#ifndef NS_SANITIZER_ALLOCATOR
 
 // The C library's allocator, which these stand in front of.
 extern "C" {
@@ -99,7 +107,7 @@ void __libc_free(void* block);
 
 namespace {
 
-using pictures::AllocationMeter;
+using ns::AllocationMeter;
 
 void* refused() {
     errno = ENOMEM;
@@ -116,13 +124,14 @@ void* counted(void* block) {
 extern "C" {
 
 void* malloc(std::size_t bytes) {
-    if (!AllocationMeter::mayAllocate(bytes)) return refused();
+    if (!AllocationMeter::mayAllocate(bytes, bytes)) return refused();
     return counted(__libc_malloc(bytes));
 }
 
 void* calloc(std::size_t count, std::size_t bytes) {
     std::size_t total = 0;
-    if (__builtin_mul_overflow(count, bytes, &total) || !AllocationMeter::mayAllocate(total)) {
+    if (__builtin_mul_overflow(count, bytes, &total) ||
+        !AllocationMeter::mayAllocate(total, total)) {
         return refused();
     }
     return counted(__libc_calloc(count, bytes));
@@ -131,7 +140,7 @@ void* calloc(std::size_t count, std::size_t bytes) {
 void* realloc(void* block, std::size_t bytes) {
     if (block == nullptr) return malloc(bytes);
     const std::size_t before = malloc_usable_size(block);
-    if (bytes > before && !AllocationMeter::mayAllocate(bytes - before)) return refused();
+    if (bytes > before && !AllocationMeter::mayAllocate(bytes, bytes - before)) return refused();
     // Counted off before and on again after: the block may move, and the C library may give
     // it back when `bytes` is 0.
     AllocationMeter::released(block);
@@ -146,7 +155,7 @@ void free(void* block) {
 }
 
 void* memalign(std::size_t alignment, std::size_t bytes) {
-    if (!AllocationMeter::mayAllocate(bytes)) return refused();
+    if (!AllocationMeter::mayAllocate(bytes, bytes)) return refused();
     return counted(__libc_memalign(alignment, bytes));
 }
 

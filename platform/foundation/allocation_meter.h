@@ -3,15 +3,16 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace pictures {
+namespace ns {
 
 // Counts what the allocations made on one thread hold while a meter runs there, and refuses
 // those that would take them past the meter's limit: malloc gives nothing, as when memory runs
-// out, and the decoders the app calls (libpng, libjpeg, libtiff, libwebp, Qt's own) give up on
-// the picture as they give up on any allocation that fails. It is the bound on a decode's memory
-// that holds whatever structure the bytes make a library keep (a TIFF's tag arrays, a WebP's
-// Huffman tables, a PNG's texts), listed or not: the app cannot see inside the libraries, but
-// every byte they hold comes through the allocator.
+// out, and the libraries the app calls (libpng, libjpeg, libtiff, libwebp, Qt's own) give up on
+// their work as they give up on any allocation that fails. A picture's decode runs within one
+// (pictures::DecodeScope): it is the bound on a decode's memory that holds whatever structure
+// the bytes make a library keep (a TIFF's tag arrays, a WebP's Huffman tables, a PNG's texts),
+// listed or not: the app cannot see inside the libraries, but every byte they hold comes through
+// the allocator.
 //
 // What a meter counts is what was allocated on its thread while it ran and not given back
 // there; a block given back that was allocated before counts off too, which only leaves more
@@ -46,9 +47,15 @@ public:
     // Whether this build counts allocations.
     [[nodiscard]] static bool counts();
 
+    // Refuses any allocation of more than `bytes` on any thread, as when memory runs out, until
+    // set back to SIZE_MAX (where it starts): how a test sees that the failure of a growing
+    // buffer on another thread is met.
+    static void refuseLargerThan(std::size_t bytes);
+
     // The allocator's side; only the allocation functions call these.
-    // Whether an allocation of `bytes` on this thread may be made.
-    [[nodiscard]] static bool mayAllocate(std::size_t bytes);
+    // Whether a block of `size` bytes may be made on this thread, its meter counting `added` of
+    // them (all for a new block, what a grown one gains).
+    [[nodiscard]] static bool mayAllocate(std::size_t size, std::size_t added);
     static void allocated(void* block);
     static void released(void* block);
 
@@ -60,4 +67,4 @@ private:
     AllocationMeter* outer_;
 };
 
-}  // namespace pictures
+}  // namespace ns
