@@ -100,7 +100,8 @@ std::vector<Door> tiffDoors() {
          },
          greyOfItsSize},
         {"TIFF", "strips",
-         "a row each at most, decoded in turn, their bytes all within the file and none shared",
+         "a row each at most and 262,144 in all, decoded in turn, their bytes within the file and "
+         "adding up to no more than it",
          "libtiff, TiffTags",
          [](qsizetype bytes) {
              // A row of a pixel a strip, and its offset and byte count.
@@ -108,8 +109,8 @@ std::vector<Door> tiffDoors() {
          },
          greyOfItsSize},
         {"TIFF", "tiles",
-         "16 x 16 pixels at least (sides of multiples of 16), decoded in turn, their bytes all "
-         "within the file and none shared",
+         "16 x 16 pixels at least (sides of multiples of 16) and 262,144 in all, decoded in turn, "
+         "their bytes within the file and adding up to no more than it",
          "libtiff, TiffTags",
          [](qsizetype bytes) {
              const int side = sideOf(bytes / (256 + 8), 16);

@@ -122,6 +122,7 @@ bool decodes(const TiffDirectory& directory, qsizetype size) {
         const quint32 down = directory.value(TiffDirectory::kTileLength);
         if (across == 0 || down == 0 || across % 16 != 0 || down % 16 != 0) return false;
     }
+    if (directory.pieces() > TiffTags::kMostPieces) return false;
     const bool tiled = directory.tiled();
     const Entry* offsets =
         directory.find(tiled ? TiffDirectory::kTileOffsets : TiffDirectory::kStripOffsets);

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+#include <cstdint>
+
 namespace pictures {
 
 // The tags of a TIFF that its decoder is given. libtiff reads every entry of a directory it is
@@ -16,6 +18,11 @@ public:
     // model the decoder shows has, an alpha and more. Every sample of a pixel is decoded, shown
     // or not, and two bytes of a directory may name 65,535 of them.
     static constexpr int kMostSamples = 8;
+    // The most strips or tiles a picture may be in: tiles of 16 x 16, the smallest, of the
+    // largest picture (8,192 x 8,192), or a strip a row of a picture of up to as many rows. The
+    // decoder holds an offset and a byte count of 8 bytes each for every piece, whatever the
+    // file spends on them (a 20 MB file of 2,000,000 strips: 83 MB a read).
+    static constexpr std::int64_t kMostPieces = 262'144;
 
     // `data` with a directory of its own for the decoder, put after its bytes, which the header
     // then names: of the first directory's entries, the first of each tag that lays out or colours
@@ -27,11 +34,11 @@ public:
     // where its first directory is such already, or it is no TIFF. Nothing where the picture could
     // only be decoded at a cost past what its size declares, or not as other TIFFs are: a
     // compression other than none, the fax codings, LZW, Deflate, PackBits and JPEG (old-style JPEG
-    // among them, whose scans cannot be counted); more than kMostSamples samples a pixel; tiles
-    // whose sides are not multiples of 16, as the format requires; strips or tiles compressed
-    // without their byte counts, or that lie past the bytes, or whose bytes add up to more than the
-    // file (pieces that share their bytes, each decoded over again); or no first directory within
-    // the bytes.
+    // among them, whose scans cannot be counted); more than kMostSamples samples a pixel, or than
+    // kMostPieces strips or tiles; tiles whose sides are not multiples of 16, as the format
+    // requires; strips or tiles compressed without their byte counts, or that lie past the bytes,
+    // or whose bytes add up to more than the file (pieces that share their bytes, each decoded
+    // over again); or no first directory within the bytes.
     [[nodiscard]] static QByteArray kept(const QByteArray& data);
 };
 

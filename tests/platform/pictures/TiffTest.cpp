@@ -155,6 +155,8 @@ TEST(TiffTest, PicturesThatCostMoreThanTheirSizeOrCannotBeCountedAreNotDecoded) 
         // Uncompressed strips are read by their rows.
         {"JPEG strips without their byte counts", patched(jpeg, 279, 0, 65000),
          patched(plain, 279, 0, 65000)},
+        {"262,145 strips", FlatTiff::grey({1, TiffTags::kMostPieces + 1}, 1).bytes(),
+         FlatTiff::grey({1, TiffTags::kMostPieces}, 1).bytes()},
         // Of them 9 are the picture's.
         {"a directory of 4,097 entries", FlatTiff::grey(kSize).unknownTags(4097 - 9, 1).bytes(),
          FlatTiff::grey(kSize).unknownTags(4096 - 9, 1).bytes()},
