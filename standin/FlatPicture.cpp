@@ -1,5 +1,8 @@
 #include "standin/FlatPicture.h"
 
+#include "standin/ByteOrder.h"
+#include "standin/PngWriter.h"
+
 #include <QBuffer>
 #include <QColor>
 #include <QImage>
@@ -21,25 +24,6 @@ constexpr quint8 kRed = 120, kGreen = 170, kBlue = 210;
 
 // The grey the picture's colour is drawn in, in grey PNGs.
 constexpr quint8 kGrey = (kRed * 11 + kGreen * 16 + kBlue * 5) / 32;
-
-QByteArray bigEndian(quint32 value) {
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray pngChunk(const char* type, const QByteArray& data) {
-    const QByteArray typed = QByteArray(type, 4) + data;
-    const auto crc =
-        crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()));
-    return bigEndian(quint32(data.size())) + typed + bigEndian(quint32(crc));
-}
-
-QByteArray littleEndian(quint32 value, int bytes = 4) {
-    QByteArray field(4, '\0');
-    qToLittleEndian(value, field.data());
-    return field.left(bytes);
-}
 
 // The picture's colour, as the bytes of an RGB pixel.
 QByteArray colour() {
@@ -79,11 +63,11 @@ QByteArray pngOf(QSize size, FlatPicture::Pixels pixels, bool interlaced,
     header.append(pixels == FlatPicture::Pixels::DeepColourAndAlpha ? '\x10' : '\x08');
     header.append(kColourTypes[int(pixels)]).append(2, '\0');
     header.append(char(interlaced ? 1 : 0));
-    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
+    QByteArray png = QByteArray("\x89PNG\r\n\x1a\n", 8) + PngWriter::chunk("IHDR", header);
     if (pixels == FlatPicture::Pixels::Palette) {
-        png += pngChunk("PLTE", colour());
+        png += PngWriter::chunk("PLTE", colour());
     }
-    return png + pngChunk("IDAT", deflatedRows) + pngChunk("IEND", {});
+    return png + PngWriter::chunk("IDAT", deflatedRows) + PngWriter::chunk("IEND", {});
 }
 
 // The rows of a picture of one colour, in the seven passes of the interlaced order or from

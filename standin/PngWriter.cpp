@@ -1,5 +1,7 @@
 #include "standin/PngWriter.h"
 
+#include "standin/ByteOrder.h"
+
 #include <QtEndian>
 
 #include <zlib.h>
@@ -9,12 +11,6 @@
 namespace standin {
 
 namespace {
-
-QByteArray bigEndian(quint32 value) {
-    QByteArray bytes(4, '\0');
-    qToBigEndian(value, bytes.data());
-    return bytes;
-}
 
 // `bytes` deflated as a zlib stream, handed over a megabyte at a time by `piece`, which gives
 // the bytes of the piece at `at` of the whole `total`.

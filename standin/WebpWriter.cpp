@@ -1,5 +1,7 @@
 #include "standin/WebpWriter.h"
 
+#include "standin/ByteOrder.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
@@ -98,12 +100,6 @@ QByteArray imageStream(QSize size, int groups, int cacheBits) {
         for (int code = 0; code < 5; ++code) putOneSymbol(bits, 0);
     }
     return bits.bytes();
-}
-
-QByteArray littleEndian(quint32 value, int bytes = 4) {
-    QByteArray written(4, '\0');
-    qToLittleEndian(value, written.data());
-    return written.left(bytes);
 }
 
 QByteArray chunk(const char* name, const QByteArray& content) {

@@ -11,6 +11,9 @@
 #include "platform/pictures/png/png_chunks.h"
 #include "platform/pictures/png/sampled_png.h"
 #include "platform/pictures/scaling/row_scaler.h"
+#include "platform/pictures/tiff/tiff_directory.h"
+#include "platform/pictures/tiff/tiff_tags.h"
+#include "platform/pictures/tiff/tiff_warnings.h"
 #include "platform/pictures/webp/scaled_webp.h"
 #include "platform/pictures/webp/webp_header.h"
 
@@ -84,11 +87,14 @@ ImageReader::ImageReader(const QByteArray& data, std::int64_t maxPixels)
     : ImageReader(data, QSize(), maxPixels) {}
 
 ImageReader::ImageReader(const QByteArray& data, QSize covered, std::int64_t maxPixels)
-    : data_(JpegSegments::kept(PngChunks::kept(data))),
+    : data_(TiffTags::kept(JpegSegments::kept(PngChunks::kept(data)))),
       maxPixels_(std::max<std::int64_t>(1, maxPixels)),
       covered_(covered) {
     static std::once_flag limited;
-    std::call_once(limited, [] { QImageReader::setAllocationLimit(kAllocationLimitMB); });
+    std::call_once(limited, [] {
+        QImageReader::setAllocationLimit(kAllocationLimitMB);
+        TiffWarnings::keep();
+    });
     // The format the bytes begin as chooses the decoder, and only it: bytes of another format
     // reach none, and read as bytes that are no picture.
     reader_.setAutoDetectImageFormat(false);
@@ -184,7 +190,10 @@ void ImageReader::takeShare() {
         if (!cut.isSharedWith(data_)) decodeFrom(data_ = cut);
     }
     const QSize full = size();
-    const JpegScans scans = reader_.format() == "jpeg" ? JpegScans::read(data_) : JpegScans();
+    // A TIFF's strips or tiles compressed as JPEG meet the rules of a JPEG alone.
+    const JpegScans scans = reader_.format() == "jpeg"   ? JpegScans::read(data_)
+                            : reader_.format() == "tiff" ? TiffDirectory::read(data_).jpegScans()
+                                                         : JpegScans();
     std::int64_t coefficients = scans.coefficientBytes();
     // Decided from the header and a JPEG's markers, before the decoder reads a row or a scan:
     // past the limits, or where the header tells no size to weigh against them, the decoder

@@ -22,8 +22,10 @@ namespace pictures {
 // picture do. So does a picture whose header tells no size, or declares more than
 // kMostDeclaredPixels (an icon's PNG as its own header declares it, not its directory), or a JPEG
 // whose decoder would hold more than kMostCoefficientBytes of its coefficients, or whose scans
-// are more than kMostJpegScans or go through its blocks more than kMostJpegPasses times, before
-// any of its rows is read. A picture of more pixels than the bound (kMaxPixels, or the caller's) is
+// are more than kMostJpegScans or go through its blocks more than kMostJpegPasses times (the
+// JPEGs of a TIFF's strips and tiles counted together, TiffDirectory::jpegScans), before any of
+// its rows is read. A TIFF's decoder is given of its directory only what makes the picture
+// (TiffTags). A picture of more pixels than the bound (kMaxPixels, or the caller's) is
 // decoded scaled down to fit it, its shape kept; the JPEG and PNG decoders scale as
 // they read (a progressive JPEG read at an eighth is read from its blocks' averages alone,
 // JpegEighth, rather than held whole as its decoder holds it), the PNGs that they decode whole are
@@ -169,9 +171,10 @@ private:
     // buffers.
     DecodingBudget::Share share_;
     // The bytes read: as given, or a PNG's chunks that make its picture (PngChunks::kept), or an
-    // icon of its first picture where that is such a PNG, or a
-    // JPEG without the segments the app does not read (JpegSegments), or
-    // from the first read a GIF's frames cut after their last pixel that can land (GifCodeTrim).
+    // icon of its first picture where that is such a PNG, or a JPEG without the segments the app
+    // does not read (JpegSegments), or a TIFF with a directory of what makes its picture
+    // (TiffTags), or from the first read a GIF's frames cut after their last pixel that can
+    // land (GifCodeTrim).
     QByteArray data_;
     // An icon's first picture where it is a PNG, as its decoder reads it, and its header.
     QByteArray iconPng_;

@@ -6,6 +6,7 @@
 // pictures_doors_bench can weigh the one against the other at any file size.
 
 #include <QByteArray>
+#include <QSize>
 
 #include <functional>
 #include <vector>
@@ -27,6 +28,9 @@ struct Door {
     // Whether a decode reads every frame, as an animation plays, rather than the first.
     bool animation = false;
 };
+
+// A photo of `size` with detail everywhere, written by the platform's JPEG writer.
+QByteArray photoJpeg(QSize size, bool progressive, bool grey = false);
 
 // The doors of each format, one file each in this folder.
 std::vector<Door> jpegDoors();

@@ -8,10 +8,7 @@
 
 namespace bench::doors {
 
-namespace {
-
-// A photo of `size` with detail everywhere, written by the platform's writer.
-QByteArray photoJpeg(QSize size, bool progressive, bool grey = false) {
+QByteArray photoJpeg(QSize size, bool progressive, bool grey) {
     QImage photo(size, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB32);
     for (int y = 0; y < size.height(); ++y) {
         for (int x = 0; x < size.width(); ++x) {
@@ -27,6 +24,8 @@ QByteArray photoJpeg(QSize size, bool progressive, bool grey = false) {
     writer.write(photo);
     return bytes;
 }
+
+namespace {
 
 const QByteArray& smallPhoto() {
     static const QByteArray photo = photoJpeg(QSize(64, 64), false);

@@ -118,6 +118,15 @@ JpegScans JpegScans::read(const QByteArray& data) {
     return scans;
 }
 
+void JpegScans::addPiece(const JpegScans& piece) {
+    count_ = count_ == 0 ? piece.count_ : count_ + std::max<std::int64_t>(0, piece.count_ - 1);
+    if (frameBlocks_ == 0 || piece.passes() > passes()) {
+        scannedBlocks_ = piece.scannedBlocks_;
+        frameBlocks_ = piece.frameBlocks_;
+    }
+    coefficientBytes_ = std::max(coefficientBytes_, piece.coefficientBytes_);
+}
+
 double JpegScans::passes() const {
     return frameBlocks_ > 0 ? double(scannedBlocks_) / double(frameBlocks_) : 0;
 }

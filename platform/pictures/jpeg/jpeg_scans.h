@@ -39,6 +39,14 @@ public:
     [[nodiscard]] std::int64_t scannedBlocks() const { return scannedBlocks_; }
     [[nodiscard]] std::int64_t frameBlocks() const { return frameBlocks_; }
 
+    // Adds `piece`, the scans of the next piece of a picture whose pieces are each a JPEG of its
+    // own, which the decoder reads one after another (the strips or tiles of a TIFF). A piece's
+    // first scan brings its blocks as a JPEG's first scan brings the picture's, so that the
+    // first scans of all of them count as one; each of the others counts. Its decoder works
+    // through its own blocks as often as its scans bring them, and holds the coefficients of one
+    // piece at a time: the pieces count the passes and the coefficients of the one that has most.
+    void addPiece(const JpegScans& piece);
+
 private:
     std::int64_t coefficientBytes_ = 0;
     std::int64_t count_ = 0;

@@ -1,6 +1,9 @@
 #include "platform/pictures/decode_scope.h"
 #include "platform/pictures/image_reader.h"
 
+#include "standin/FlatJpeg.h"
+#include "standin/FlatTiff.h"
+
 #include <QBuffer>
 #include <QImageWriter>
 
@@ -90,6 +93,27 @@ TEST(DecodeScopeTest, ThePicturesWarningsReachTheLogAsOneLine) {
               QStringList({"picture decoder: first complaint (and 100 more warnings about this "
                            "picture)",
                            "picture decoder: alone", "outside"}));
+}
+
+TEST(DecodeScopeTest, LibtiffsWarningsAboutAPictureReachTheLogAsItsOneLine) {
+    // Four strips whose JPEGs end after their scan's header, each warned of.
+    const QByteArray jpeg = standin::FlatJpeg::baseline(QSize(16, 16));
+    const qsizetype scan = jpeg.indexOf("\xff\xda");
+    const QByteArray cut = jpeg.left(scan + 2 + jpeg[scan + 3]);
+    const LogLines log;
+    EXPECT_FALSE(
+        ImageReader(standin::FlatTiff::jpeg(QSize(16, 64), cut, 16).bytes()).read().isNull());
+    ASSERT_EQ(LogLines::lines().size(), 1);
+    EXPECT_TRUE(LogLines::lines()[0].startsWith("picture decoder: JPEGLib: "))
+        << LogLines::lines()[0].toStdString();
+    EXPECT_TRUE(LogLines::lines()[0].endsWith("(and 3 more warnings about this picture)"));
+    // Its warning of two lines about a progressive JPEG in a strip.
+    const QByteArray progressive =
+        standin::FlatJpeg::progressive(QSize(16, 16), standin::FlatJpeg::Pixels::Grey, {0});
+    EXPECT_FALSE(
+        ImageReader(standin::FlatTiff::jpeg(QSize(16, 16), progressive).bytes()).read().isNull());
+    ASSERT_EQ(LogLines::lines().size(), 2);
+    EXPECT_FALSE(LogLines::lines()[1].contains('\n')) << LogLines::lines()[1].toStdString();
 }
 
 }  // namespace
