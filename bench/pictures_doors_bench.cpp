@@ -58,13 +58,13 @@ double threadMilliseconds() {
 
 // What an animation's frames may hold decoded, as the app's animated images hold them
 // (src/ui/image): the frames after it are not read.
-constexpr qsizetype kLargestAnimationBytes = 64 * 1024 * 1024;
+constexpr qsizetype kLargestAnimationBytes = 40 * 1024 * 1024;
 
-// Decodes `bytes` within `covered` (whole for none): the first frame, or the frames of an
-// animation as the app holds them.
+// Decodes `bytes` within `covered` (whole for none): the first frame, or, whole, the frames of
+// an animation as the app holds them (a thumbnail shows the first frame).
 void decode(const QByteArray& bytes, QSize covered, bool animation) {
     pictures::ImageReader reader(bytes, covered);
-    if (!animation) {
+    if (!animation || !covered.isEmpty()) {
         (void)reader.read();
         return;
     }

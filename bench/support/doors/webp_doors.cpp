@@ -60,7 +60,7 @@ std::vector<Door> webpDoors() {
          [](const QByteArray&) { return WebpWriter::alphaWithGroups(kSide, 1); }},
         {"WebP", "an animation's canvas (5,790 x 5,790, two frames of 1 x 1)",
          "made only once the decode's share of the budget, which counts it twice, is taken; "
-         "its size told from the header",
+         "its size told from the header; the first frame shown",
          "WebpHeader, DecodingBudget",
          [](qsizetype) {
              const QByteArray pixel = standin::FlatPicture::webp(QSize(1, 1));
@@ -69,11 +69,11 @@ std::vector<Door> webpDoors() {
          [](const QByteArray&) {
              const QByteArray whole = standin::FlatPicture::webp(QSize(5790, 5790));
              return WebpWriter::animation(QSize(5790, 5790), {whole, whole});
-         },
-         true},
+         }},
         {"WebP", "frames of an animation (1 x 1, on a 64 x 64 canvas)",
-         "none counted: each costs its own rectangle, decoded in turn as it plays",
-         "the platform's decoder",
+         "none counted: their headers walked as they come, the first frame shown (the app "
+         "plays animated GIFs, not WebPs)",
+         "libwebp's demuxer",
          [](qsizetype bytes) {
              const QByteArray pixel = standin::FlatPicture::webp(QSize(1, 1));
              return WebpWriter::animation(QSize(64, 64), QByteArrayList(int(bytes / 64), pixel));
@@ -83,12 +83,9 @@ std::vector<Door> webpDoors() {
              return WebpWriter::animation(
                  QSize(64, 64),
                  QByteArrayList(int(std::max<qsizetype>(1, hostile.size() / frame.size())), frame));
-         },
-         true},
+         }},
         {"WebP", "data after the file's chunks",
-         "never read: libwebp reads the chunks the "
-         "file's header counts",
-         "libwebp",
+         "never read: libwebp reads the chunks the file's header counts", "libwebp",
          [](qsizetype bytes) {
              return WebpWriter::losslessWithGroups(kSide, 1) + QByteArray(bytes, '\x5a');
          },

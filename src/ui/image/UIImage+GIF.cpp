@@ -18,8 +18,10 @@ constexpr double kDefaultFrameDuration = 0.1;
 constexpr double kShortestFrameDuration = 0.011;
 // Decoded frames of one animation may take this much memory; the frames after that are
 // dropped. A GIF of tiny frames on a huge canvas costs little to send and a whole canvas
-// per frame to decode.
-constexpr qsizetype kLargestAnimationBytes = 64 * 1024 * 1024;
+// per frame to decode: 23 bytes a frame of 1 x 1 pixels hold 16 KB each on a canvas of 64 x 64.
+// Eight such animations at once, and the rest of the app, stay within 400 MB; an honest
+// animation of 480 x 270 pixels keeps 80 frames, eight seconds at ten a second.
+constexpr qsizetype kLargestAnimationBytes = 40 * 1024 * 1024;
 
 std::shared_ptr<ui::Image> gifFromBundle(const QString& resource) {
     const QString path = ns::Bundle::pathForResource(resource, QStringLiteral("gif"));
