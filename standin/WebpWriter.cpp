@@ -146,6 +146,13 @@ QByteArray WebpWriter::alphaWithGroups(QSize size, int groups) {
                 pictureChunks(lossy));
 }
 
+QByteArray WebpWriter::withMetadata(const QByteArray& still, QSize size, qsizetype bytesEach) {
+    constexpr int kProfile = 0x20, kExif = 0x08, kXmp = 0x04;
+    const QByteArray filler(bytesEach, 'm');
+    return riff(extendedHeader(kProfile | kExif | kXmp, size) + chunk("ICCP", filler) +
+                pictureChunks(still) + chunk("EXIF", filler) + chunk("XMP ", filler));
+}
+
 QByteArray WebpWriter::animation(QSize canvas, const QByteArrayList& frames) {
     constexpr int kAnimation = 0x02;
     QByteArray chunks = extendedHeader(kAnimation, canvas) + chunk("ANIM", QByteArray(6, '\0'));

@@ -20,6 +20,10 @@ public:
     // The same groups in the alpha plane of a lossy picture of `size` (its lossy part black,
     // written by the platform's writer), compressed losslessly as alpha planes are.
     [[nodiscard]] static QByteArray alphaWithGroups(QSize size, int groups);
+    // The still WebP `still` of `size` with a colour profile, Exif and XMP chunks of `bytesEach`
+    // bytes of one letter each, as its extended header says.
+    [[nodiscard]] static QByteArray withMetadata(const QByteArray& still, QSize size,
+                                                 qsizetype bytesEach);
     // An animation on a canvas of `canvas`, its frames the still WebPs `frames` (each one
     // picture's file) at its corner, each shown 100 ms over what was there.
     [[nodiscard]] static QByteArray animation(QSize canvas, const QByteArrayList& frames);

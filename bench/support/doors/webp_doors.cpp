@@ -84,6 +84,15 @@ std::vector<Door> webpDoors() {
                  QSize(64, 64),
                  QByteArrayList(int(std::max<qsizetype>(1, hostile.size() / frame.size())), frame));
          }},
+        {"WebP", "metadata chunks (a colour profile, Exif, XMP)",
+         "read by libwebp's demuxer as it walks the chunks; a colour profile that parses as none "
+         "left out: linear",
+         "libwebp, the platform's decoder",
+         [](qsizetype bytes) {
+             return WebpWriter::withMetadata(WebpWriter::losslessWithGroups(kSide, 1), kSide,
+                                             bytes / 3);
+         },
+         [](const QByteArray&) { return WebpWriter::losslessWithGroups(kSide, 1); }},
         {"WebP", "data after the file's chunks",
          "never read: libwebp reads the chunks the file's header counts", "libwebp",
          [](qsizetype bytes) {
