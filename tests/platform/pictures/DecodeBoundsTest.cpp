@@ -3,11 +3,13 @@
 // decoders would otherwise keep or inflate for no picture (a PNG's texts and the data after its
 // last row, a lossless WebP's groups of codes, an animation's canvas), each beside the
 // well-formed shape that must still decode.
+#include "fuzz/cpu_ceiling.h"
 #include "platform/foundation/allocation_meter.h"
 #include "platform/pictures/decode_scope.h"
 #include "platform/pictures/image_reader.h"
 #include "platform/pictures/inflate_meter.h"
 #include "platform/pictures/png/png_chunks.h"
+#include "standin/FlatJpeg.h"
 #include "standin/FlatPicture.h"
 #include "standin/PngWriter.h"
 #include "standin/WebpWriter.h"
@@ -19,7 +21,11 @@
 
 #include <zlib.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+
+#include <time.h>
 
 namespace {
 
@@ -63,6 +69,15 @@ TEST(DecodeBoundsTest, AMeterRefusesWhatWouldTakeItsThreadPastItsLimitAndCountsT
         EXPECT_EQ(allocate(AllocationMeter::kSmallOverdraft), nullptr);
         for (void* block : small) std::free(block);
     }
+    // Aligned blocks are counted and refused alike; an alignment that is no power of two is
+    // refused as the C library refuses it.
+    void* aligned = nullptr;
+    EXPECT_EQ(posix_memalign(&aligned, 64, 5 * kMegabyte), ENOMEM);
+    EXPECT_EQ(posix_memalign(&aligned, 48, 64), EINVAL);
+    ASSERT_EQ(posix_memalign(&aligned, 64, kMegabyte), 0);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % 64, 0u);
+    EXPECT_GE(outer.held(), 5 * kMegabyte);
+    std::free(aligned);
     EXPECT_TRUE(outer.refused());
     EXPECT_GE(outer.peak(), 10 * kMegabyte);
     std::free(half);
@@ -105,6 +120,38 @@ TEST(DecodeBoundsTest, AStreamEndsWhereItsThreadReachesWhatItMayInflate) {
     EXPECT_EQ(inflateAll(zeros), std::pair(kMegabyte, int(Z_STREAM_END)));
     EXPECT_EQ(outer.inflated(), 3 * kMegabyte);
     EXPECT_EQ(inflateAll(zeros).first, 0);
+}
+
+TEST(DecodeBoundsTest, ADecodeRefusedMemoryByTheAppsOwnRoadsGivesNothingAndGoesOn) {
+    if (!AllocationMeter::counts()) GTEST_SKIP() << "a sanitizer's allocator counts nothing";
+    // A progressive photo's thumbnail holds its blocks' averages in a container of its own
+    // reader, 2 MB here, which is refused: its allocation throws, and the read gives nothing.
+    const QByteArray photo = standin::FlatJpeg::progressive(
+        QSize(8192, 8192), standin::FlatJpeg::Pixels::Grey, std::vector<int>{});
+    {
+        const AllocationMeter meter(kMegabyte);
+        EXPECT_TRUE(ImageReader(photo, QSize(16, 16)).read().isNull());
+        EXPECT_FALSE(ImageReader(photo, QSize(16, 16)).skip());
+        EXPECT_TRUE(meter.refused());
+    }
+    EXPECT_EQ(ImageReader(photo, QSize(16, 16)).read().size(), QSize(16, 16));
+}
+
+TEST(DecodeBoundsTest, APictureHarnessEndsAnInputPastItsCeilingOfProcessorTime) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            const fuzz::CpuCeiling ceiling("a harness");
+            timespec now{};
+            const auto spent = [&] {
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+                return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+            };
+            const auto from = spent();
+            while (spent() - from <= fuzz::CpuCeiling::ceiling()) {
+            }
+        },
+        "a harness: an input took [0-9]+ ms of processor time, past its ceiling");
 }
 
 TEST(DecodeBoundsTest, APngReachesItsDecodersWithTheChunksThatMakeItsPicture) {
