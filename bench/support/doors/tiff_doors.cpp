@@ -142,11 +142,12 @@ std::vector<Door> tiffDoors() {
          }},
         {"TIFF", "scans of a strip compressed as JPEG",
          "as a JPEG alone's, over all strips and tiles: 64 scans (each piece's first counted "
-         "once), 12 passes, 200 MB of coefficients",
+         "once), 12 passes and 2 million blocks past 6, 200 MB of coefficients",
          "JpegScans, TiffDirectory (ImageReader)",
          [](qsizetype) {
+             // The most passes its 524,176 blocks may have: 6 and 3.8 more.
              return FlatTiff::jpeg(kLargest, FlatJpeg::progressive(kLargest, FlatJpeg::Pixels::Grey,
-                                                                   std::vector<int>(11, 0), true))
+                                                                   std::vector<int>(8, 0), true))
                  .bytes();
          },
          [](const QByteArray&) { return FlatTiff::jpeg(kLargest, progressivePhoto()).bytes(); }},
