@@ -422,9 +422,12 @@ DecodeScope ImageReader::decodeScope() const {
     // more than the widest samples of their pixels (four of 32 bits).
     const QByteArray& png = iconPng_.isEmpty() ? data_ : iconPng_;
     const std::int64_t rows = PngChunks::inflatedBytes(png);
-    return DecodeScope(DecodeScope::allowanceFor(declaredPixels_),
-                       DecodeScope::memoryFor(decodingBytes_, data_.size()),
-                       DecodeScope::kBaseInflated + (rows >= 0 ? rows : declaredPixels_ * 16));
+    const std::int64_t declared = rows >= 0 ? rows : declaredPixels_ * 16;
+    return DecodeScope(
+        DecodeScope::allowanceFor(declaredPixels_),
+        DecodeScope::memoryFor(decodingBytes_, data_.size()),
+        DecodeScope::kBaseInflated +
+            std::min(declared, DecodeScope::kUnbounded - DecodeScope::kBaseInflated));
 }
 
 QImage ImageReader::readBounded() {

@@ -4,6 +4,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <limits>
 
 namespace pictures {
 
@@ -75,9 +76,13 @@ std::int64_t PngChunks::inflatedBytes(const QByteArray& data) {
     constexpr int kSamples[] = {1, 0, 3, 1, 2, 0, 4};
     const int colourType = quint8(data[25]);
     const int samples = colourType < 7 ? kSamples[colourType] : 0;
+    // Sides of up to 2^32 - 1 and 64 bits a pixel: a row's bytes fit, a picture's may not, and
+    // count as the most there can be.
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
     const auto rowsBytes = [&](std::int64_t across, std::int64_t down) -> std::int64_t {
         if (across <= 0 || down <= 0) return 0;
-        return down * (1 + (across * samples * depth + 7) / 8);
+        const std::int64_t row = 1 + (across * samples * depth + 7) / 8;
+        return row > kMost / down ? kMost : down * row;
     };
     if (data[28] != 1) return rowsBytes(width, height);
     // The seven passes of an interlaced picture: where each starts and how far apart its pixels
@@ -86,8 +91,10 @@ std::int64_t PngChunks::inflatedBytes(const QByteArray& data) {
     constexpr int kSpacing[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
     std::int64_t bytes = 0;
     for (int pass = 0; pass < 7; ++pass) {
-        bytes += rowsBytes((width - kStarts[pass][0] + kSpacing[pass][0] - 1) / kSpacing[pass][0],
-                           (height - kStarts[pass][1] + kSpacing[pass][1] - 1) / kSpacing[pass][1]);
+        bytes += std::min(
+            kMost - bytes,
+            rowsBytes((width - kStarts[pass][0] + kSpacing[pass][0] - 1) / kSpacing[pass][0],
+                      (height - kStarts[pass][1] + kSpacing[pass][1] - 1) / kSpacing[pass][1]));
     }
     return bytes;
 }

@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include <time.h>
 
@@ -186,6 +187,12 @@ TEST(DecodeBoundsTest, APngReachesItsDecodersWithTheChunksThatMakeItsPicture) {
     const QByteArray interlaced = standin::FlatPicture::png(QSize(8, 8), true);
     EXPECT_EQ(PngChunks::inflatedBytes(interlaced), 4 + 4 + 7 + 2 * 7 + 2 * 13 + 4 * 13 + 4 * 25);
     EXPECT_EQ(PngChunks::inflatedBytes("GIF89a"), -1);
+    // Sides of 2^32 - 1 at 64 bits a pixel: more than can be counted, counted as the most.
+    QByteArray huge = grey;
+    huge.replace(16, 10, QByteArray("\xff\xff\xff\xff\xff\xff\xff\xff\x10\x06", 10));
+    EXPECT_EQ(PngChunks::inflatedBytes(huge), std::numeric_limits<std::int64_t>::max());
+    huge[28] = 1;
+    EXPECT_EQ(PngChunks::inflatedBytes(huge), std::numeric_limits<std::int64_t>::max());
 }
 
 // The reads of `bytes` whole and within 16 pixels: their pictures, and the most any inflated.
