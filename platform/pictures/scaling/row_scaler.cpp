@@ -1,8 +1,8 @@
 #include "platform/pictures/scaling/row_scaler.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -116,22 +116,121 @@ void endRow(float* pixels, std::size_t count, QRgb* out, Channels scale, bool gr
     }
 }
 
-// Makes the three sums of each of `count` pixels at `sums` (P, then E less P `count` * 4
-// numbers on, then X less E) the median of P, E and X in the first, and the other two 0: E
-// held between P and X.
-void takeMedians(float* sums, std::size_t count) {
-    float* detail = sums + count * 4;
-    float* saddles = detail + count * 4;
+// Weighs the sums at `sums` of `cells` result pixels, each of the `width` spans from its first
+// at `first` by its `width` weights at `weights` (a constant `Width` where it is one of the
+// few usual ones, so that the loop is unrolled, else 0), summed in registers and written once
+// into `weighed`; by its saddles at `saddles` into `saddled` too where that is given.
+template <int Width>
+[[gnu::always_inline]] inline void weighBand(const std::uint32_t* first, const float* weights,
+                                             const float* saddles, int width, std::size_t cells,
+                                             const std::int32_t* sums, float* weighed,
+                                             float* saddled) {
+    const int count = Width > 0 ? Width : width;
+    for (std::size_t cell = 0; cell < cells; ++cell) {
+        const std::int32_t* span = sums + std::size_t(first[cell]) * 4;
+        const float* weight = weights + cell * std::size_t(count);
+        Channels sum{};
+        if (!saddled) {
+            for (int at = 0; at < count; ++at) sum += weight[at] * sumsAt(span + at * 4);
+            putChannels(weighed + cell * 4, sum);
+            continue;
+        }
+        const float* saddle = saddles + cell * std::size_t(count);
+        Channels apart{};
+        for (int at = 0; at < count; ++at) {
+            const Channels channels = sumsAt(span + at * 4);
+            sum += weight[at] * channels;
+            apart += saddle[at] * channels;
+        }
+        putChannels(weighed + cell * 4, sum);
+        putChannels(saddled + cell * 4, apart);
+    }
+}
+
+// A span down that reaches a result row, with saddles: its sums weighed across and weighed by
+// the saddles across, and what it weighs in the row.
+struct Reaching {
+    const float* weighed;
+    const float* saddled;
+    float weight;
+    float saddle;
+};
+
+// Makes the `count` pixels of a result row from the `spans` spans that reach it (a constant
+// `Spans` where it is one of the few usual numbers, so that each span's weights stay in
+// registers, else 0), each pixel's three sums in registers: P; E less P, the saddles across
+// times the weights down and the weights across times the saddles down; X less E, the saddles
+// across times those down. The pixel is P with E held between P and X added.
+template <int Spans>
+[[gnu::always_inline]] inline void makeMedians(const Reaching* reaching, int spans,
+                                               std::size_t count, float* pixels) {
+    // The spans copied apart from the pixels written, so that, their number a constant, their
+    // rows and weights stay in registers.
+    std::array<Reaching, std::max(Spans, 1)> copied{};
+    if constexpr (Spans > 0) std::copy_n(reaching, Spans, copied.begin());
+    const Reaching* held = Spans > 0 ? copied.data() : reaching;
+    const int number = Spans > 0 ? Spans : spans;
     const Channels none{};
     for (std::size_t at = 0; at < count * 4; at += 4) {
-        const Channels toE = channelsAt(detail + at);
-        const Channels toX = toE + channelsAt(saddles + at);
+        Channels alike{};
+        Channels toE{};
+        Channels toX{};
+        for (const Reaching* span = held; span < held + number; ++span) {
+            const Channels across = channelsAt(span->weighed + at);
+            const Channels apart = channelsAt(span->saddled + at);
+            alike += span->weight * across;
+            toE += span->saddle * across + span->weight * apart;
+            toX += span->saddle * apart;
+        }
+        toX += toE;
         const Channels low = toX < none ? toX : none;
         const Channels high = toX > none ? toX : none;
-        const Channels held = toE < low ? low : toE > high ? high : toE;
-        putChannels(sums + at, channelsAt(sums + at) + held);
-        putChannels(detail + at, none);
-        putChannels(saddles + at, none);
+        putChannels(pixels + at, alike + (toE < low ? low : toE > high ? high : toE));
+    }
+}
+
+// The two loops that take most of a read at a step of 2, weighBand and makeMedians, are made
+// twice: for any x86-64, and for those made since 2013 or so (AVX2 and fused multiply-adds: a
+// multiplication and an addition one instruction, a third fewer in all), the program taking the
+// one its machine runs as it starts.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PICTURES_FOR_NEWER_MACHINES_TOO __attribute__((target_clones("arch=x86-64-v3", "default")))
+#else
+#define PICTURES_FOR_NEWER_MACHINES_TOO
+#endif
+
+// weighBand of a band `width` spans wide.
+PICTURES_FOR_NEWER_MACHINES_TOO
+void weighBandOf(int width, const std::uint32_t* first, const float* weights, const float* saddles,
+                 std::size_t cells, const std::int32_t* sums, float* weighed, float* saddled) {
+    switch (width) {
+        case 2:
+            return weighBand<2>(first, weights, saddles, width, cells, sums, weighed, saddled);
+        case 3:
+            return weighBand<3>(first, weights, saddles, width, cells, sums, weighed, saddled);
+        case 4:
+            return weighBand<4>(first, weights, saddles, width, cells, sums, weighed, saddled);
+        case 5:
+            return weighBand<5>(first, weights, saddles, width, cells, sums, weighed, saddled);
+        default:
+            return weighBand<0>(first, weights, saddles, width, cells, sums, weighed, saddled);
+    }
+}
+
+// makeMedians of `spans` spans.
+PICTURES_FOR_NEWER_MACHINES_TOO
+void makeMediansOf(const Reaching* reaching, int spans, std::size_t count, float* pixels) {
+    switch (spans) {
+        case 2:
+            return makeMedians<2>(reaching, spans, count, pixels);
+        case 3:
+            return makeMedians<3>(reaching, spans, count, pixels);
+        case 4:
+            return makeMedians<4>(reaching, spans, count, pixels);
+        case 5:
+            return makeMedians<5>(reaching, spans, count, pixels);
+        default:
+            return makeMedians<0>(reaching, spans, count, pixels);
     }
 }
 
@@ -168,60 +267,93 @@ void RowScaler::start() {
     valid_ = true;
     saddled_ = across_.hasSaddles() || down_.hasSaddles();
     unitRows_ = down_.spans().back().to;
-    const std::vector<AreaWeights::Span>& spans = across_.spans();
-    sums_.assign(spans.size() * 4, 0);
-    // The two pixels of a pair that a result pixel's edge cuts are spans of their own, alike
-    // but for their saddles' signs: their sums are made the pair's sum and difference before
-    // they are weighed (weighSpan), the sum weighing by the weights alone and the difference
-    // by the saddles alone.
-    const auto cutPair = [&](std::size_t at) {
-        const AreaWeights::Span& first = spans[at];
-        const AreaWeights::Span& second = spans[at + 1];
-        if (first.to - first.from != 1 || second.to - second.from != 1 || first.from % 2 != 0 ||
-            first.endShare - first.firstShare != second.endShare - second.firstShare) {
-            return false;
-        }
-        for (int share = 0; share < first.endShare - first.firstShare; ++share) {
-            const AreaWeights::Share& one = across_.shares(first)[share];
-            const AreaWeights::Share& other = across_.shares(second)[share];
-            if (one.cell != other.cell || one.weight != other.weight ||
-                one.saddle != -other.saddle) {
-                return false;
-            }
-        }
-        return true;
-    };
-    for (std::size_t at = 0; at < spans.size(); ++at) {
-        const bool paired = across_.hasSaddles() && at + 1 < spans.size() && cutPair(at);
-        if (paired) pairedSums_.push_back(at * 4);
-        for (const AreaWeights::Share* share = across_.shares(spans[at]);
-             share < across_.sharesEnd(spans[at]); ++share) {
-            const std::size_t cell = std::size_t(share->cell) * 4;
-            if (share->weight != 0) weighings_.push_back({at * 4, cell, share->weight});
-            if (!paired && share->saddle != 0) {
-                saddleWeighings_.push_back({at * 4, cell, share->saddle});
-            }
-        }
-        if (!paired) continue;
-        ++at;
-        for (const AreaWeights::Share* share = across_.shares(spans[at]);
-             share < across_.sharesEnd(spans[at]); ++share) {
-            saddleWeighings_.push_back({at * 4, std::size_t(share->cell) * 4, -share->saddle});
-        }
-    }
-    // By result pixel, so that each is summed in registers and written once.
-    const auto byCell = [](const Weighing& a, const Weighing& b) { return a.cell < b.cell; };
-    std::stable_sort(weighings_.begin(), weighings_.end(), byCell);
-    std::stable_sort(saddleWeighings_.begin(), saddleWeighings_.end(), byCell);
+    sums_.assign(across_.spans().size() * 4, 0);
+    makeBand();
     weighed_.assign(std::size_t(across_.cells()) * 4, 0);
-    if (saddled_) saddleWeighed_.assign(weighed_.size(), 0);
+    if (saddled_) {
+        keepSpans();
+        return;
+    }
     repeated_.assign(weighed_.size(), 0);
     // A span down reaches its first result row and a few after it.
     for (const AreaWeights::Span& span : down_.spans()) {
         live_ = std::max(live_, (down_.sharesEnd(span) - 1)->cell - down_.shares(span)->cell + 1);
     }
-    rows_.assign(std::size_t(live_) * weighed_.size() * (saddled_ ? 3 : 1), 0);
+    rows_.assign(std::size_t(live_) * weighed_.size(), 0);
     timesRepeated_.assign(std::size_t(live_), 0);
+}
+
+void RowScaler::makeBand() {
+    const std::vector<AreaWeights::Span>& spans = across_.spans();
+    const auto cells = std::size_t(across_.cells());
+    const auto count = std::uint32_t(spans.size());
+    std::vector<std::uint32_t> last(cells, 0);
+    band_.first.assign(cells, count);
+    bool saddled = false;
+    const auto eachShare = [&](const auto& use) {
+        for (std::uint32_t span = 0; span < count; ++span) {
+            for (const AreaWeights::Share* share = across_.shares(spans[span]);
+                 share < across_.sharesEnd(spans[span]); ++share) {
+                if (share->weight != 0 || share->saddle != 0) use(span, *share);
+            }
+        }
+    };
+    eachShare([&](std::uint32_t span, const AreaWeights::Share& share) {
+        const auto cell = std::size_t(share.cell);
+        band_.first[cell] = std::min(band_.first[cell], span);
+        last[cell] = std::max(last[cell], span);
+        saddled = saddled || share.saddle != 0;
+    });
+    for (std::size_t cell = 0; cell < cells; ++cell) {
+        if (band_.first[cell] == count) band_.first[cell] = last[cell];
+        band_.width = std::max(band_.width, int(last[cell] - band_.first[cell]) + 1);
+    }
+    // A band's first no further on than its width from the end.
+    for (std::uint32_t& first : band_.first) {
+        first = std::min(first, count - std::uint32_t(band_.width));
+    }
+    const auto width = std::size_t(band_.width);
+    band_.weights.assign(cells * width, 0);
+    band_.saddles.assign(saddled ? cells * width : 0, 0);
+    eachShare([&](std::uint32_t span, const AreaWeights::Share& share) {
+        const std::size_t at = std::size_t(share.cell) * width + (span - band_.first[share.cell]);
+        band_.weights[at] = share.weight;
+        if (saddled) band_.saddles[at] = share.saddle;
+    });
+}
+
+void RowScaler::keepSpans() {
+    const std::vector<AreaWeights::Span>& spans = down_.spans();
+    // A span's place is taken once the rows it reaches are ended, before the first that the
+    // span taking it reaches.
+    std::size_t oldest = 0;
+    for (std::size_t span = 0; span < spans.size(); ++span) {
+        const int first = down_.shares(spans[span])->cell;
+        while ((down_.sharesEnd(spans[oldest]) - 1)->cell < first) ++oldest;
+        keptSpans_ = std::max(keptSpans_, int(span - oldest) + 1);
+    }
+    kept_.assign(std::size_t(keptSpans_) * weighed_.size() * 2, 0);
+    keptSpan_.assign(std::size_t(keptSpans_), -1);
+    rowSharesFrom_.assign(std::size_t(down_.cells()) + 1, 0);
+    for (const AreaWeights::Span& span : spans) {
+        for (const AreaWeights::Share* share = down_.shares(span); share < down_.sharesEnd(span);
+             ++share) {
+            ++rowSharesFrom_[std::size_t(share->cell) + 1];
+        }
+    }
+    for (std::size_t row = 1; row < rowSharesFrom_.size(); ++row) {
+        rowSharesFrom_[row] += rowSharesFrom_[row - 1];
+    }
+    rowShares_.resize(rowSharesFrom_.back());
+    std::vector<std::uint32_t> next(rowSharesFrom_.begin(), rowSharesFrom_.end() - 1);
+    for (std::size_t span = 0; span < spans.size(); ++span) {
+        for (const AreaWeights::Share* share = down_.shares(spans[span]);
+             share < down_.sharesEnd(spans[span]); ++share) {
+            rowShares_[next[std::size_t(share->cell)]++] = {std::uint32_t(span), share->weight,
+                                                            share->saddle};
+        }
+    }
+    medians_.assign(weighed_.size(), 0);
 }
 
 void RowScaler::addRow(const QRgb* pixels, int repeats) {
@@ -255,7 +387,9 @@ void RowScaler::addRow(const QRgb* pixels, int repeats) {
             const AreaWeights::Span& down = down_.spans()[std::size_t(span_)];
             const int alike = std::min(repeats, down.to - row_);
             if (row_ == down.from && alike == down.to - down.from) {
-                if (!std::exchange(weighed, true)) weighAcross(rowSums_.data(), repeated_.data());
+                if (!std::exchange(weighed, true)) {
+                    weighAcross(rowSums_.data(), repeated_.data());
+                }
                 // Nothing else is summed for this span. What it weighs in each result row is
                 // added up, and the row weighed across added once a result row.
                 summed_ = false;
@@ -324,13 +458,15 @@ void RowScaler::sumsOnlyIn(const std::vector<std::uint32_t>& spans) {
     for (const std::uint32_t span : spans) {
         if (span < kept.size()) kept[span] = true;
     }
-    const auto dropped = [&](const Weighing& weighing) { return !kept[weighing.sums / 4]; };
-    std::erase_if(weighings_, dropped);
-    std::erase_if(saddleWeighings_, dropped);
-    // The result pixels the weighings no longer reach are nothing from now on (weighAcross).
-    std::fill(weighed_.begin(), weighed_.end(), 0.0f);
-    std::fill(saddleWeighed_.begin(), saddleWeighed_.end(), 0.0f);
-    std::fill(repeated_.begin(), repeated_.end(), 0.0f);
+    // The spans not kept weigh nothing from now on.
+    const auto width = std::size_t(band_.width);
+    for (std::size_t cell = 0; cell < band_.first.size(); ++cell) {
+        for (std::size_t at = 0; at < width; ++at) {
+            if (kept[band_.first[cell] + at]) continue;
+            band_.weights[cell * width + at] = 0;
+            if (!band_.saddles.empty()) band_.saddles[cell * width + at] = 0;
+        }
+    }
 }
 
 void RowScaler::finish() {
@@ -343,90 +479,31 @@ void RowScaler::finish() {
 
 void RowScaler::weighSpan(int down) {
     const AreaWeights::Span& span = down_.spans()[std::size_t(down)];
-    if (saddled_) {
-        for (const std::size_t at : pairedSums_) {
-            std::int32_t* first = sums_.data() + at;
-            std::int32_t* second = first + 4;
-            for (int channel = 0; channel < 4; ++channel) {
-                const std::int32_t one = first[channel];
-                first[channel] = one + second[channel];
-                second[channel] = one - second[channel];
-            }
-        }
-        weighAcross(sums_.data(), weighed_.data(), saddleWeighed_.data());
-        addDownSaddled(span, weighed_.data(), saddleWeighed_.data());
-    } else {
+    if (!saddled_) {
         weighAcross(sums_.data(), weighed_.data());
+        std::fill(sums_.begin(), sums_.end(), 0);
         addDown(span, 1.0f, weighed_.data());
+        return;
     }
+    // With saddles the span's sums are weighed across and kept, in the place of a span whose
+    // rows, before the first this one reaches, are ended first.
+    endRowsBefore(down_.shares(span)->cell);
+    float* kept = kept_.data() + keptAt(down);
+    weighAcross(sums_.data(), kept, kept + weighed_.size());
     std::fill(sums_.begin(), sums_.end(), 0);
+    keptSpan_[std::size_t(down % keptSpans_)] = down;
 }
 
 void RowScaler::weighAcross(const std::int32_t* sums, float* weighed, float* saddled) const {
-    // Each result pixel's weighings follow one another: summed in registers, written once.
-    // Those none reaches (a reader adding to some spans alone, sumsOnlyIn; a result pixel no
-    // cut pair reaches, of the saddles) are never written, and stay nothing.
-    const auto weigh = [&](const std::vector<Weighing>& weighings, float* into) {
-        if (weighings.empty()) return;
-        Channels sum{};
-        std::size_t cell = weighings.front().cell;
-        for (const Weighing& weighing : weighings) {
-            if (weighing.cell != cell) {
-                putChannels(into + cell, sum);
-                sum = Channels{};
-                cell = weighing.cell;
-            }
-            sum += weighing.weight * sumsAt(sums + weighing.sums);
-        }
-        putChannels(into + cell, sum);
-    };
-    weigh(weighings_, weighed);
-    if (saddled) weigh(saddleWeighings_, saddled);
-}
-
-void RowScaler::addDownSaddled(const AreaWeights::Span& span, const float* weighed,
-                               const float* saddled) {
-    endRowsBefore(down_.shares(span)->cell);
-    const std::size_t count = std::size_t(across_.cells()) * 4;
-    // Each result row's three sums in one pass over it, for each of its kinds: rows with
-    // saddles down or without, weighed with saddles across or without.
-    const auto add = [&](float* alike, float weight, float saddle, auto saddledDown,
-                         auto saddledAcross) {
-        float* detail = alike + count;
-        float* saddles = detail + count;
-        for (std::size_t at = 0; at < count; at += 4) {
-            const Channels across = channelsAt(weighed + at);
-            putChannels(alike + at, channelsAt(alike + at) + weight * across);
-            Channels change{};
-            if constexpr (saddledDown()) change = saddle * across;
-            if constexpr (saddledAcross()) {
-                const Channels apart = channelsAt(saddled + at);
-                change += weight * apart;
-                if constexpr (saddledDown()) {
-                    putChannels(saddles + at, channelsAt(saddles + at) + saddle * apart);
-                }
-            }
-            if constexpr (saddledDown() || saddledAcross()) {
-                putChannels(detail + at, channelsAt(detail + at) + change);
-            }
-        }
-    };
-    const bool saddledAcross = across_.hasSaddles();
-    for (const AreaWeights::Share* share = down_.shares(span); share < down_.sharesEnd(span);
-         ++share) {
-        float* row = rowOf(share->cell);
-        const float weight = share->weight;
-        const float saddle = share->saddle;
-        if (saddle != 0 && saddledAcross) {
-            add(row, weight, saddle, std::true_type(), std::true_type());
-        } else if (saddle != 0) {
-            add(row, weight, saddle, std::true_type(), std::false_type());
-        } else if (saddledAcross) {
-            add(row, weight, saddle, std::false_type(), std::true_type());
-        } else {
-            add(row, weight, saddle, std::false_type(), std::false_type());
-        }
-    }
+    const std::uint32_t* first = band_.first.data();
+    const float* weights = band_.weights.data();
+    const float* saddles = band_.saddles.empty() ? nullptr : band_.saddles.data();
+    const std::size_t cells = band_.first.size();
+    const int width = band_.width;
+    // Without saddles across, their sums are nothing.
+    if (saddled && !saddles) std::fill(saddled, saddled + cells * 4, 0.0f);
+    if (!saddles) saddled = nullptr;
+    weighBandOf(width, first, weights, saddles, cells, sums, weighed, saddled);
 }
 
 void RowScaler::addDown(const AreaWeights::Span& span, float times, const float* weighed) {
@@ -461,8 +538,8 @@ void RowScaler::endRowsBefore(int row) {
     const Channels scale = {perUnit, perUnit, perUnit, 1.0f};
     const std::size_t count = std::size_t(across_.cells()) * 4;
     for (; firstLive_ < row; ++firstLive_) {
-        float* pixels = rowOf(firstLive_);
-        if (saddled_) takeMedians(pixels, std::size_t(across_.cells()));
+        float* pixels = saddled_ ? medians_.data() : rowOf(firstLive_);
+        if (saddled_) medianRow(firstLive_, pixels);
         if (sink_) {
             for (float* pixel = pixels; pixel < pixels + count; pixel += 4) {
                 Channels channels = channelsAt(pixel);
@@ -476,6 +553,19 @@ void RowScaler::endRowsBefore(int row) {
         endRow(pixels, std::size_t(across_.cells()),
                reinterpret_cast<QRgb*>(result_.scanLine(firstLive_)), scale, grey_, opaque);
     }
+}
+
+void RowScaler::medianRow(int row, float* pixels) const {
+    // The kept spans that reach the row: those never summed weigh nothing.
+    std::vector<Reaching> reaching;
+    for (auto share = rowShares_.begin() + rowSharesFrom_[std::size_t(row)];
+         share < rowShares_.begin() + rowSharesFrom_[std::size_t(row) + 1]; ++share) {
+        const int span = int(share->span);
+        if (keptSpan_[std::size_t(span % keptSpans_)] != span) continue;
+        const float* weighed = kept_.data() + keptAt(span);
+        reaching.push_back({weighed, weighed + weighed_.size(), share->weight, share->saddle});
+    }
+    makeMediansOf(reaching.data(), int(reaching.size()), std::size_t(across_.cells()), pixels);
 }
 
 QImage RowScaler::scaled(const QImage& picture, QSize to) {

@@ -81,12 +81,34 @@ public:
     [[nodiscard]] static QImage scaled(const QImage& picture, QSize to);
 
 private:
+    // The weights across as a band: the spans each result pixel reaches lie side by side, so
+    // that it weighs the same number of them from its first (`width`; by nothing those it does
+    // not reach), one loop without a branch a result pixel. Each weighs by its weight, and by
+    // its saddle into the sums of the saddles across.
+    struct Band {
+        std::vector<std::uint32_t> first;
+        std::vector<float> weights;
+        std::vector<float> saddles;
+        int width = 0;
+    };
+    // What a span down weighs in a result row, with saddles: its index, weight and saddle.
+    struct RowShare {
+        std::uint32_t span;
+        float weight;
+        float saddle;
+    };
+
     void start();
+    // The band of the weights across (start).
+    void makeBand();
+    // Where the weighed sums of the spans down are kept with saddles (start): each result row is
+    // made from those of the spans that reach it once they have all come.
+    void keepSpans();
     // Weighs the sums of the rows of span `down` across, then down into the result rows.
     void weighSpan(int down);
     // Weighs the sums of a row of units (or of the rows of a span down) across into a row of
-    // the result's pixels, four numbers each; with saddles across, weighed by them into
-    // `saddled` too.
+    // the result's pixels, four numbers each; by the saddles across into `saddled` too, where
+    // it is given.
     void weighAcross(const std::int32_t* sums, float* weighed, float* saddled = nullptr) const;
     // Adds `times` a row `weighed` across into the result rows span `span` down reaches, by
     // what it weighs in each; ends the result rows before them.
@@ -94,19 +116,21 @@ private:
     // Adds the row of rows alike weighed across to the result rows before `before` that it
     // reaches, as many times as it weighs in each.
     void addRepeated(int before);
-    // Adds the sums of the rows of span `span` down weighed across, `weighed`, and weighed by
-    // the saddles across, `saddled`, into the three sums of the result rows it reaches (see
-    // rowOf).
-    void addDownSaddled(const AreaWeights::Span& span, const float* weighed, const float* saddled);
     // Ends the result rows before `row`: to the sink, or into the result.
     void endRowsBefore(int row);
-    // A result row's sums, four numbers a pixel; with saddles, three rows of them: P (the
-    // pixels weighed without their saddles), E less P (the saddles across times the weights
-    // down, and the weights across times the saddles down) and X less E (the saddles across
-    // times those down).
+    // Makes result row `row` from the kept spans that reach it, with saddles: each pixel the
+    // median of P (the pixels weighed without their saddles), E (with the saddles across times
+    // the weights down, and the weights across times the saddles down) and X (with the saddles
+    // across times those down too), into `pixels`, four numbers each.
+    void medianRow(int row, float* pixels) const;
+    // A result row's sums, four numbers a pixel.
     [[nodiscard]] float* rowOf(int row) {
-        return rows_.data() + std::size_t(row % live_) * std::size_t(across_.cells()) * 4 *
-                                  std::size_t(saddled_ ? 3 : 1);
+        return rows_.data() + std::size_t(row % live_) * std::size_t(across_.cells()) * 4;
+    }
+    // Where in `kept_` the weighed sums of span `span` down are: across, then by the saddles
+    // across.
+    [[nodiscard]] std::size_t keptAt(int span) const {
+        return std::size_t(span % keptSpans_) * weighed_.size() * 2;
     }
 
     AreaWeights across_;
@@ -119,19 +143,7 @@ private:
     bool grey_ = false;
     // The sums of the rows of the span of the weights down that came, four a span across.
     std::vector<std::int32_t> sums_;
-    // The shares of the weights across, by the result pixel they weigh in: where a span's
-    // sums are, where the result pixel is in a row, and how much the span weighs there; and
-    // those of their saddles, where they have any.
-    struct Weighing {
-        std::size_t sums;
-        std::size_t cell;
-        float weight;
-    };
-    std::vector<Weighing> weighings_;
-    std::vector<Weighing> saddleWeighings_;
-    // Where the sums of the first of each cut pair across are, the second's after them
-    // (start): they are made the pair's sum and difference before they are weighed.
-    std::vector<std::size_t> pairedSums_;
+    Band band_;
     // Whether the weights across or down have saddles.
     bool saddled_ = false;
     // One row's sums, for rows alike, and that row weighed across.
@@ -145,9 +157,17 @@ private:
     // A span's sums weighed across into a result row, and the result rows that spans still
     // reach, `live_` of them, four numbers a pixel.
     std::vector<float> weighed_;
-    std::vector<float> saddleWeighed_;
     std::vector<float> rows_;
     int live_ = 1;
+    // With saddles: the weighed sums of the last `keptSpans_` spans down, and which span each
+    // place holds (-1: none); the spans reaching each result row and what they weigh there,
+    // those of row r from rowSharesFrom_[r]; a result row as it is made.
+    std::vector<float> kept_;
+    std::vector<int> keptSpan_;
+    int keptSpans_ = 1;
+    std::vector<RowShare> rowShares_;
+    std::vector<std::uint32_t> rowSharesFrom_;
+    std::vector<float> medians_;
     // How many unit rows the picture has; the next one addRow takes; the span down that the
     // sums are of, and whether they hold any row; the first result row not ended.
     int unitRows_ = 0;

@@ -238,4 +238,33 @@ TEST(RowScalerTest, WeightsWithSaddlesGiveTheMedianOfTheirAverages) {
     }
 }
 
+// Rows a reader never asks sums for weigh as rows of nothing, however long the run of them: with
+// saddles too, where the spans' weighed rows are kept a few at a time and one skipped must not
+// be read for an earlier one kept in its place.
+TEST(RowScalerTest, RowsNeverSummedWeighAsRowsOfNothing) {
+    const QSize from(40, 90);
+    const QSize to(17, 37);
+    for (const bool saddled : {false, true}) {
+        const auto weights = [&](int length, int cells) {
+            return saddled ? AreaWeights::ofSaddles(length, cells)
+                           : AreaWeights::ofBlocks(length, 1, cells);
+        };
+        const AreaWeights across = weights(from.width(), to.width());
+        RowScaler skipping(across, weights(from.height(), to.height()), false);
+        RowScaler nothing(across, weights(from.height(), to.height()), false);
+        for (int y = 0; y < from.height(); ++y) {
+            std::int32_t* sums = nothing.sumsFor(y);
+            if (y >= 20 && y < 61) continue;
+            std::int32_t* given = skipping.sumsFor(y);
+            for (std::size_t span = 0; span < across.spans().size(); ++span) {
+                given[span * 4] = sums[span * 4] = int(span * 7 + std::size_t(y)) % 50;
+            }
+        }
+        skipping.finish();
+        nothing.finish();
+        EXPECT_EQ(mostApart(skipping.result(), nothing.result()), 0)
+            << (saddled ? "with saddles" : "without");
+    }
+}
+
 }  // namespace
