@@ -273,7 +273,7 @@ void ImageReader::fillGifCanvasWithItsBackground() {
     // transparent colour is in force the decoder fills the canvas transparent, whatever the
     // table holds, and gives it an alpha channel that such a frame would not.
     const QByteArray bytes = buffer_.data();
-    const GifBlocks blocks = GifBlocks::read(bytes);
+    const GifBlocks blocks = GifBlocks::read(bytes, 1);
     if (blocks.frames.empty()) return;
     const GifBlocks::Frame& first = blocks.frames.front();
     if (!first.ownColourTable || first.transparentFlag) return;

@@ -1,5 +1,8 @@
 #include "platform/pictures/gif/gif_blocks.h"
 
+#include <QByteArrayView>
+
+#include <algorithm>
 #include <utility>
 
 namespace pictures {
@@ -9,39 +12,45 @@ namespace {
 // Reads little-endian GIF blocks, stopping quietly at the end of the bytes.
 class GifReader {
 public:
-    explicit GifReader(const QByteArray& data) : data_(data) {}
-    [[nodiscard]] bool atEnd() const { return position_ >= data_.size(); }
+    explicit GifReader(const QByteArray& data)
+        : bytes_(reinterpret_cast<const quint8*>(data.constData())), size_(data.size()) {}
+    [[nodiscard]] bool atEnd() const { return position_ >= size_; }
     [[nodiscard]] qsizetype position() const { return position_; }
-    int byte() { return atEnd() ? -1 : quint8(data_[position_++]); }
+    int byte() { return atEnd() ? -1 : bytes_[position_++]; }
     int word() {
         const int low = byte();
         const int high = byte();
         return low < 0 || high < 0 ? -1 : low | (high << 8);
     }
     void skip(qsizetype count) { position_ += count; }
-    QByteArray take(qsizetype count) {
-        const QByteArray bytes = data_.mid(position_, count);
+    // The next `count` bytes, those of them there are, where they lie: a GIF of tens of
+    // thousands of frames has as many blocks, read on every road, and copies of them took as
+    // long as the rest of the reading.
+    QByteArrayView take(qsizetype count) {
+        const qsizetype from = std::min(position_, size_);
         position_ += count;
-        return bytes;
+        return QByteArrayView(bytes_ + from, std::min(count, size_ - from));
     }
     // The next sub-block's bytes; none at the empty one that ends a chain of them, or at the
     // end of the bytes.
-    QByteArray subBlock() {
+    QByteArrayView subBlock() {
         const int size = byte();
-        return size > 0 ? take(size) : QByteArray();
+        return size > 0 ? take(size) : QByteArrayView();
     }
     void skipSubBlocks() {
         for (int size = byte(); size > 0; size = byte()) skip(size);
     }
 
 private:
-    const QByteArray& data_;
+    // The bytes held apart from the blocks read out of them, so that they stay in registers.
+    const quint8* bytes_;
+    qsizetype size_;
     qsizetype position_ = 0;
 };
 
 }  // namespace
 
-GifBlocks GifBlocks::read(const QByteArray& data) {
+GifBlocks GifBlocks::read(const QByteArray& data, std::size_t mostFrames) {
     GifBlocks blocks;
     GifReader in(data);
     in.skip(6);  // "GIF89a"
@@ -56,7 +65,7 @@ GifBlocks GifBlocks::read(const QByteArray& data) {
     std::optional<int> transparent;
     bool transparentFlag = false;
     bool restores = false;
-    while (!in.atEnd()) {
+    while (!in.atEnd() && blocks.frames.size() < mostFrames) {
         const int introducer = in.byte();
         if (introducer == 0x21) {
             // An extension: its label, then sub-blocks up to an empty one, read as the decoder
@@ -69,7 +78,7 @@ GifBlocks GifBlocks::read(const QByteArray& data) {
             // then reads on to an empty one: such a block of an empty first sub-block does
             // not end there.
             const int label = in.byte();
-            const QByteArray first = in.subBlock();
+            const QByteArrayView first = in.subBlock();
             if (first.isEmpty()) {
                 if (label == 0xF9 || label == 0xFF) in.skipSubBlocks();
                 continue;
@@ -81,7 +90,7 @@ GifBlocks GifBlocks::read(const QByteArray& data) {
                 transparentFlag = (first[0] & 1) != 0;
                 if (first.size() >= 4 && transparentFlag) transparent = quint8(first[3]);
             }
-            const QByteArray second = in.subBlock();
+            const QByteArrayView second = in.subBlock();
             if (label == 0xFF && second.size() >= 3 &&
                 (first.startsWith("NETSCAPE2.0") || first.startsWith("ANIMEXTS1.0"))) {
                 blocks.loopCount = quint8(second[1]) | quint8(second[2]) << 8;

@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QSize>
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -48,7 +49,11 @@ struct GifBlocks {
     // Those whose descriptor is whole, though their pixels may be cut off.
     std::vector<Frame> frames;
 
-    [[nodiscard]] static GifBlocks read(const QByteArray& data);
+    // The blocks of `data`, those of its first `mostFrames` frames and those before them:
+    // where a reader asks what lies before the first frame, the tens of thousands after it are
+    // not read.
+    [[nodiscard]] static GifBlocks read(const QByteArray& data,
+                                        std::size_t mostFrames = std::size_t(-1));
 };
 
 }  // namespace pictures

@@ -90,7 +90,12 @@ GifCodeWalk GifCodeWalk::of(const QByteArray& data, const GifBlocks::Frame& fram
     const int clear = 1 << codeSize;
     const auto drawn = [&](int value) { return value != frame.transparentIndex; };
 
-    std::vector<Entry> table(kTableSize);
+    // The code table is kept for the next frame walked on this thread: a GIF may hold tens of
+    // thousands of frames of a few codes each, and a table of 4,096 entries made and cleared for
+    // each took twenty times what walking their codes does. Only the entries of the colours and
+    // the clear and end codes are set here; the others are read only below `next`, once the
+    // codes of this frame have set them.
+    thread_local std::vector<Entry> table(kTableSize);
     for (int value = 0; value < clear + 2; ++value) {
         // The clear and end codes never end a chain; were they to, as drawn pixels.
         table[value] = {0, value, {1, value >= clear || drawn(value) ? 0 : -1, value}};

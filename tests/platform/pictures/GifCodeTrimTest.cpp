@@ -6,6 +6,7 @@
 
 #include "platform/pictures/gif/gif_blocks.h"
 #include "platform/pictures/gif/gif_code_trim.h"
+#include "platform/pictures/gif/gif_code_walk.h"
 #include "platform/pictures/image_reader.h"
 #include "platform/uikit/image.h"
 #include "platform/uikit/image_source.h"
@@ -20,6 +21,7 @@ namespace gif_code_trim {
 using namespace testgifs;
 using pictures::GifBlocks;
 using pictures::GifCodeTrim;
+using pictures::GifCodeWalk;
 using pictures::ImageReader;
 using ui::ImageSource;
 
@@ -277,6 +279,12 @@ TEST_F(GifCodeTrimTest, OnlyTheFrameThatOverrunsIsCutAndEveryFrameIsFound) {
         EXPECT_EQ(cutBlocks.frames[index].delay, blocks.frames[index].delay) << index;
         EXPECT_EQ(cutBlocks.frames[index].rect, blocks.frames[index].rect) << index;
     }
+    // Read up to the first frame alone, the blocks before it are as read whole.
+    const GifBlocks first = GifBlocks::read(gif, 1);
+    ASSERT_EQ(first.frames.size(), 1u);
+    EXPECT_EQ(first.blocksAt, blocks.blocksAt);
+    EXPECT_EQ(first.frames[0].rect, blocks.frames[0].rect);
+    EXPECT_EQ(first.frames[0].delay, blocks.frames[0].delay);
 
     const auto source = ImageSource::createWithData(gif);
     ASSERT_TRUE(source);
@@ -288,6 +296,31 @@ TEST_F(GifCodeTrimTest, OnlyTheFrameThatOverrunsIsCutAndEveryFrameIsFound) {
         ASSERT_TRUE(frame) << index;
         EXPECT_TRUE(picturesMatch(frame->pixels(), expected[index], PictureTolerance{.levels = 0}))
             << index;
+    }
+}
+
+// The code table a walk fills is kept for the next frame walked on the thread, and what one frame
+// left there is never read for another: a frame whose codes name codes past its own table
+// (the first after a clear, and codes far past the next) walks alike after a frame of a few
+// codes and after one that filled all 4,096 entries.
+TEST_F(GifCodeTrimTest, AFramesCodesWalkAlikeWhateverFrameWasWalkedBefore) {
+    const QByteArray gif = gifOfFrames(
+        {16, 16},
+        {codedFrame({0, 0, 16, 16}, {C, 0, E}), codedFrame({0, 0, 16, 16}, redRunCodes(1 << 24)),
+         codedFrame({0, 0, 4, 4}, {C, 3000, 0, 1, 6, 9, 0, C, 700, 1, 4000, 1, E})});
+    const GifBlocks blocks = GifBlocks::read(gif);
+    ASSERT_EQ(blocks.frames.size(), 3u);
+    const auto walked = [&](std::size_t before) {
+        (void)GifCodeWalk::of(gif, blocks.frames[before], 1 << 30);
+        return GifCodeWalk::of(gif, blocks.frames[2], 8);
+    };
+    const GifCodeWalk afterFew = walked(0);
+    const GifCodeWalk afterFull = walked(1);
+    EXPECT_EQ(afterFull.pixels, afterFew.pixels);
+    EXPECT_EQ(afterFull.lastDrawn, afterFew.lastDrawn);
+    ASSERT_EQ(afterFull.stopBeforeMore.has_value(), afterFew.stopBeforeMore.has_value());
+    if (afterFew.stopBeforeMore) {
+        EXPECT_EQ(afterFull.stopBeforeMore->at, afterFew.stopBeforeMore->at);
     }
 }
 
