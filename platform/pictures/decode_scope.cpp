@@ -16,11 +16,44 @@ thread_local DecodeScope* tCurrent = nullptr;
 QtMessageHandler gPreviousHandler = nullptr;
 std::atomic<DecodeScope::Log> gLog = nullptr;
 
+std::chrono::nanoseconds timeOf(clockid_t clock) {
+    timespec now{};
+    clock_gettime(clock, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+// The processor time a thread has run is a system call to read, where the monotonic clock is
+// not: the last reading of this thread's time is kept with the monotonic time it was read at,
+// and as a thread runs no longer than the monotonic clock goes on, the two bound its time since
+// without a call. An animation of tens of thousands of frames asks for each frame's scope.
+struct Reading {
+    std::chrono::nanoseconds run{-1};
+    std::chrono::nanoseconds at{0};
+};
+thread_local Reading tLastReading;
+// How recent a reading a scope may start from: it then counts at most this much more than it
+// spends, a small share of any allowance.
+constexpr std::chrono::microseconds kFresh{100};
+
 // The processor time this thread has run.
 std::chrono::nanoseconds threadTime() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    const std::chrono::nanoseconds run = timeOf(CLOCK_THREAD_CPUTIME_ID);
+    tLastReading = {run, timeOf(CLOCK_MONOTONIC)};
+    return run;
+}
+
+// The processor time this thread has run at most, as the last reading bounds it.
+std::chrono::nanoseconds mostThreadTime() {
+    if (tLastReading.run.count() < 0) return threadTime();
+    return tLastReading.run + (timeOf(CLOCK_MONOTONIC) - tLastReading.at);
+}
+
+// The processor time a scope starts at: the last reading where it is fresh, no later than now.
+std::chrono::nanoseconds startTime() {
+    if (tLastReading.run.count() >= 0 && timeOf(CLOCK_MONOTONIC) - tLastReading.at < kFresh) {
+        return tLastReading.run;
+    }
+    return threadTime();
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -73,7 +106,7 @@ DecodeScope::DecodeScope(std::chrono::nanoseconds allowance, std::int64_t memory
                          std::int64_t inflated)
     : meter_(std::in_place, memory),
       inflateMeter_(inflated),
-      startedAt_(threadTime()),
+      startedAt_(startTime()),
       allowance_(allowance),
       outer_(tCurrent) {
     static std::once_flag installed;
@@ -102,6 +135,15 @@ DecodeScope::~DecodeScope() {
 
 bool DecodeScope::spent() {
     if (tCurrent == nullptr) return false;
+    // Where even the most the thread can have run leaves every scope within its allowance of
+    // time, and none was refused memory, its time is not read.
+    const std::chrono::nanoseconds most = mostThreadTime();
+    bool maySpend = false;
+    for (DecodeScope* scope = tCurrent; scope != nullptr; scope = scope->outer_) {
+        maySpend = maySpend || scope->spent_ || most - scope->startedAt_ >= scope->allowance_ ||
+                   scope->meter_->refused();
+    }
+    if (!maySpend) return false;
     const std::chrono::nanoseconds now = threadTime();
     bool spent = false;
     for (DecodeScope* scope = tCurrent; scope != nullptr; scope = scope->outer_) {
