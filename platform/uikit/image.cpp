@@ -56,7 +56,10 @@ ImageOrientation orientationFrom(QImageIOHandler::Transformations transformation
 
 // The picture `reader` reads, upright as it records, at `scale`; nothing when it does not
 // decode.
+thread_local std::uint64_t tDecodes = 0;
+
 std::shared_ptr<Image> imageFrom(pictures::ImageReader& reader, double scale) {
+    ++tDecodes;
     const auto orientation = orientationFrom(reader.transformation());
     QImage pixels = reader.readLast();
     if (pixels.isNull()) return nullptr;
@@ -220,6 +223,10 @@ std::shared_ptr<Image> Image::imageWithContentsOfFile(const QString& path) {
     QFile file(chosen);
     if (!file.open(QIODevice::ReadOnly)) return nullptr;
     return imageWithData(file.readAll(), scaleFromFileName(chosen));
+}
+
+std::uint64_t Image::decodesOnThisThread() {
+    return tDecodes;
 }
 
 std::shared_ptr<Image> Image::imageWithData(const QByteArray& data, double scale,

@@ -72,6 +72,9 @@ public:
                                                                Size size = {1, 1});
     // Drops the named-image cache (tests that switch bundles call it).
     static void clearNamedCache();
+    // How many pictures the calling thread has decoded from bytes (imageWithData, and the files
+    // and names read through it): for telling a decode made twice.
+    [[nodiscard]] static std::uint64_t decodesOnThisThread();
 
     Image(QImage pixels, double scale, ImageOrientation orientation);
     virtual ~Image();

@@ -141,12 +141,14 @@ void AsynImageView::finishLoading(const QByteArray& data, const QString& fileNam
     ui::Application::sharedApplication().setNetworkActivityIndicatorVisible(false);
     connection_.reset();
     loader_.reset();
-    // Bytes that are no picture are not kept either.
-    if (!ui::Image::imageWithData(data)) {
+    // Bytes that are no picture are not kept either. The picture that tells them one is the one
+    // shown once they are kept, as their file would decode to it again.
+    auto image = ui::Image::imageWithData(data);
+    if (!image) {
         failLoading();
         return;
     }
-    if (ns::FileManager::createFileAtPath(fileName, data)) showFile(fileName);
+    if (ns::FileManager::createFileAtPath(fileName, data)) setImage(std::move(image));
 }
 
 void AsynImageView::failLoading() {

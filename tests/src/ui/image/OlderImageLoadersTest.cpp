@@ -156,18 +156,24 @@ TEST_F(OlderImageLoadersTest, FilesAreNamedByTheWholeURL) {
     }
 }
 
+// A download is decoded once: the picture that tells its bytes are one is the one shown, not
+// decoded again from the file they are kept in (it was, twice a download).
 TEST_F(OlderImageLoadersTest, AsynViewKeepsThePictureAsAFileAndShowsItFromThere) {
     auto view = std::make_shared<AsynImageView>(ui::Rect{0, 0, 40, 40});
     const Image placeholder = ui::Image::imageWithQImage(samples::solid(2, 2, Qt::gray));
     view->setPlaceholderImage(placeholder);
     EXPECT_EQ(view->image(), placeholder);
+    const std::uint64_t decodes = ui::Image::decodesOnThisThread();
     view->setImageURL(imageURL("test/blue.jpg"));
     ASSERT_TRUE(runMainLoopUntil([&] { return view->image() != placeholder; }));
+    EXPECT_EQ(ui::Image::decodesOnThisThread() - decodes, 1u);
+    EXPECT_EQ(view->image()->size(), (ui::Size{16, 12}));
     EXPECT_TRUE(ns::FileManager::fileExistsAtPath(view->fileName()));
     // Another view of the same URL shows the file without fetching.
     auto again = std::make_shared<AsynImageView>(ui::Rect{0, 0, 40, 40});
     again->setImageURL(imageURL("test/blue.jpg"));
     EXPECT_TRUE(again->image());
+    EXPECT_EQ(ui::Image::decodesOnThisThread() - decodes, 2u);
     EXPECT_EQ(server().requests("/img/test/blue.jpg").size(), 1u);
 }
 
