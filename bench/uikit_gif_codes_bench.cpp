@@ -8,10 +8,19 @@
 // reference; the cut alone is timed on the 1 G pixels, and on an honest 1,000 x 1,000 GIF beside
 // its decode, what the cut adds to an honest picture. Prints each decode's time and its ratio to
 // the reference (target: under 200 ms each).
+// Then GIFs of many frames of 1 x 1, each frame's codes walked for the cut: 40,000 after a graphic
+// control block each on a canvas of 1 x 1 and of 64 x 64 (920 KB), and 60,000 without in a band
+// of 4,096 x 15 (900 KB), decoded as a still and played as an animation reads them, every frame
+// in turn from one image source. Side by side with cf3d300, which walked none (release builds,
+// fastest of three runs of three): as a still 63.3, 63.3 and 92.3 ms while each frame's walk
+// made and cleared a code table and its decode scope read the thread's time, 2.3, 2.2 and 3.1
+// ms after (cf3d300 1.9, 2.0 and 1.8); played 96, 95 and 138 ms, then 17, 18 and 25 ms (cf3d300
+// 16, 16 and 20).
 #include "bench/support/offscreen.h"
 
 #include "platform/pictures/gif/gif_code_trim.h"
 #include "platform/uikit/image.h"
+#include "platform/uikit/image_source.h"
 
 #include <benchmark/benchmark.h>
 
@@ -153,6 +162,73 @@ BENCHMARK(BM_HonestLargeGif)->Unit(benchmark::kMillisecond)->Apply(bench::fastes
 BENCHMARK(BM_HonestLargeGifWalked)->Unit(benchmark::kMillisecond)->Apply(bench::fastestOf<3>);
 BENCHMARK(BM_TrimAlone)->Unit(benchmark::kMillisecond)->Apply(bench::fastestOf<5>);
 
+constexpr struct {
+    const char* what;
+    int frames;
+    QSize canvas;
+    bool controlled;
+} kManyFrames[] = {
+    {"40,000 frames, each after a control block, on 1 x 1", 40000, {1, 1}, true},
+    {"40,000 frames, each after a control block, on 64 x 64", 40000, {64, 64}, true},
+    {"60,000 frames in a band of 4,096 x 15", 60000, {4096, 15}, false},
+};
+
+// The GIF of row `index` of kManyFrames: red frames of 1 x 1 along the canvas's rows, from its
+// corner, each after a graphic control block where it says so.
+QByteArray manyFramesGif(std::size_t index) {
+    const auto& many = kManyFrames[index];
+    QByteArray gif("GIF89a");
+    const auto word = [&](int value) { gif.append(char(value & 0xff)).append(char(value >> 8)); };
+    word(many.canvas.width());
+    word(many.canvas.height());
+    gif.append("\x80\x00\x00\xff\x00\x00\x00\x00\xff", 9);
+    for (int frame = 0; frame < many.frames; ++frame) {
+        if (many.controlled) gif.append("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8);
+        gif.append('\x2c');
+        for (const int value : {frame % many.canvas.width(),
+                                frame / many.canvas.width() % many.canvas.height(), 1, 1}) {
+            word(value);
+        }
+        // No flags; codes of three bits, a clear, red and the end, in one sub-block.
+        gif.append("\x00\x02\x02\x44\x01\x00", 6);
+    }
+    return gif.append('\x3b');
+}
+
+void BM_ManyFramesAsAStill(benchmark::State& state) {
+    const QByteArray gif = manyFramesGif(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        auto image = ui::Image::imageWithData(gif);
+        if (!image) return state.SkipWithError("no image");
+        benchmark::DoNotOptimize(image);
+    }
+}
+
+void BM_ManyFramesPlayed(benchmark::State& state) {
+    const QByteArray gif = manyFramesGif(std::size_t(state.range(0)));
+    for (auto _ : state) {
+        const auto source = ui::ImageSource::createWithData(gif);
+        if (!source) return state.SkipWithError("no source");
+        std::size_t frames = 0;
+        source->readFrames(1, [&](std::size_t, std::shared_ptr<ui::Image> frame) {
+            benchmark::DoNotOptimize(frame);
+            return ++frames > 0;
+        });
+        if (frames != std::size_t(kManyFrames[state.range(0)].frames)) {
+            return state.SkipWithError("frames missing");
+        }
+    }
+}
+
+BENCHMARK(BM_ManyFramesAsAStill)
+    ->DenseRange(0, int(std::size(kManyFrames)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::fastestOf<3>);
+BENCHMARK(BM_ManyFramesPlayed)
+    ->DenseRange(0, int(std::size(kManyFrames)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(bench::fastestOf<3>);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -178,6 +254,16 @@ int main(int argc, char** argv) {
         }
         const auto large = reporter.seconds("BM_HonestLargeGif");
         const auto walked = reporter.seconds("BM_HonestLargeGifWalked");
+        std::printf("\nGIFs of many frames of 1 x 1, each frame's codes walked:\n");
+        for (int index = 0; index < int(std::size(kManyFrames)); ++index) {
+            const auto still = reporter.seconds("BM_ManyFramesAsAStill/" + std::to_string(index));
+            const auto played = reporter.seconds("BM_ManyFramesPlayed/" + std::to_string(index));
+            if (!still || !played) continue;
+            std::printf("  %s, %lld bytes: %.2f ms as a still, %.2f ms played\n",
+                        kManyFrames[index].what,
+                        static_cast<long long>(manyFramesGif(std::size_t(index)).size()),
+                        *still * 1e3, *played * 1e3);
+        }
         if (large && walked) {
             std::printf(
                 "  an honest 1,000 x 1,000 GIF of 2 M codes: %.2f ms decoded, its codes walked "
