@@ -12,9 +12,9 @@
 // control block each on a canvas of 1 x 1 and of 64 x 64 (920 KB), and 60,000 without in a band
 // of 4,096 x 15 (900 KB), decoded as a still and played as an animation reads them, every frame
 // in turn from one image source. Side by side with cf3d300, which walked none (release builds,
-// fastest of three runs of three): as a still 63.3, 63.3 and 92.3 ms while each frame's walk
-// made and cleared a code table and its decode scope read the thread's time, 2.3, 2.2 and 3.1
-// ms after (cf3d300 1.9, 2.0 and 1.8); played 96, 95 and 138 ms, then 17, 18 and 25 ms (cf3d300
+// fastest of three runs of three): as a still 63.7, 63.5 and 92.8 ms while each frame's walk
+// made and cleared a code table and its decode scope read the thread's time, 2.2, 2.3 and 3.2
+// ms after (cf3d300 2.0, 2.0 and 1.8); played 98, 98 and 142 ms, then 19, 20 and 28 ms (cf3d300
 // 16, 16 and 20).
 #include "bench/support/offscreen.h"
 
