@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace pictures {
 
@@ -38,14 +40,25 @@ QByteArray PngChunks::kept(const QByteArray& data) {
     QByteArray kept;
     bool leftOut = false;
     bool asTheyCome = false;
+    bool afterData = false;
+    // Ancillary chunks after picture data, kept only where more picture data follows them: a
+    // decoder takes two runs of picture data chunks apart, which leaving them out would join.
+    std::vector<std::pair<qsizetype, qsizetype>> between;
+    const auto keepBetween = [&] {
+        for (const auto& [at, size] : between) kept.append(data.constData() + at, size);
+        between.clear();
+    };
     qsizetype keptTo = kSignature.size();
     const qsizetype end = forEachChunk(data, [&](QByteArrayView type, quint32 length, bool whole) {
+        const bool pictureData = type == "IDAT";
         // The decoders stop at the end chunk, whole or not, and read the picture data as it
         // comes. A picture data chunk that holds none (which encoders may write last) has none
         // cut off: where the bytes end in it, it goes as any other cut chunk does.
-        asTheyCome = type == "IEND" || (!whole && type == "IDAT" && length > 0);
+        asTheyCome = type == "IEND" || (!whole && pictureData && length > 0);
+        if (asTheyCome && pictureData) keepBetween();
         if (asTheyCome || !whole) return false;
         const qsizetype at = qsizetype(type.data() - data.constData()) - 4;
+        const qsizetype size = 12 + qsizetype(length);
         // A chunk whose type begins in lower case is ancillary: a decoder may go past it. One
         // whose type is not four letters is no chunk, and goes to the decoders, which refuse it.
         const bool letters = std::all_of(type.begin(), type.end(), [](char letter) {
@@ -55,10 +68,17 @@ QByteArray PngChunks::kept(const QByteArray& data) {
         if (ancillary) {
             if (!leftOut) kept = data.left(at);
             leftOut = true;
-        } else if (leftOut) {
-            kept.append(data.constData() + at, 12 + qsizetype(length));
+            if (afterData) between.emplace_back(at, size);
+        } else {
+            if (pictureData) {
+                keepBetween();
+            } else {
+                between.clear();
+            }
+            if (leftOut) kept.append(data.constData() + at, size);
         }
-        keptTo = at + 12 + qsizetype(length);
+        afterData = afterData || pictureData;
+        keptTo = at + size;
         return true;
     });
     if (end < 0) return data;

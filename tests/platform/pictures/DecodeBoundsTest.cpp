@@ -163,6 +163,7 @@ TEST(DecodeBoundsTest, APngReachesItsDecodersWithTheChunksThatMakeItsPicture) {
     const qsizetype afterHeader = 8 + 25;
     const QByteArray withTransparency = QByteArray(grey).insert(afterHeader, transparency);
     const QByteArray misnamed = QByteArray(grey).insert(afterHeader, PngWriter::chunk("tIM9", {}));
+    const QByteArray runs = PngWriter::withDataSplit(grey, 16);
     const struct {
         const char* shape;
         QByteArray png;
@@ -177,6 +178,10 @@ TEST(DecodeBoundsTest, APngReachesItsDecodersWithTheChunksThatMakeItsPicture) {
         {"a chunk of no name", misnamed, misnamed},
         {"cut in a text", grey.left(afterHeader) + text.left(10), grey.left(afterHeader) + end},
         {"a text after the end", grey + text, grey + text},
+        // Between two runs of picture data, which the decoders take apart, a text stays.
+        {"a text between runs of picture data",
+         QByteArray(runs).insert(runs.indexOf("IDAT", runs.indexOf("IDAT") + 4) - 4, text),
+         QByteArray(runs).insert(runs.indexOf("IDAT", runs.indexOf("IDAT") + 4) - 4, text)},
     };
     for (const auto& each : cases) EXPECT_EQ(PngChunks::kept(each.png), each.kept) << each.shape;
 
